@@ -1,0 +1,69 @@
+#include "foundation/BuiltinStru.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+// The resource object lives in this static library; naming it keeps the linker from
+// dropping it.
+static void InitStruResource() { Q_INIT_RESOURCE(stru); }
+
+namespace stru {
+
+namespace {
+
+std::vector<BuiltinTable> Load(Folder folder) {
+  InitStruResource();
+  const char prefix = folder == Folder::Data ? 'D' : 'P';
+  QDir dir(":/stru");
+  QStringList names = dir.entryList(QDir::Files, QDir::Name);
+  std::vector<BuiltinTable> tables;
+  for (const QString& n : names) {
+    if (n.isEmpty() || n[0] != QChar(prefix)) continue;
+    QFile f(dir.filePath(n));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("Cannot read built-in structure " + n.toStdString());
+    Lines lines = SplitLines(f.readAll().toStdString());
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    BuiltinTable t;
+    if (lines.empty()) continue;
+    t.tableName = ExtractWord(3, lines.front(), " ");
+    t.lines = std::move(lines);
+    tables.push_back(std::move(t));
+  }
+  return tables;
+}
+
+}  // namespace
+
+const std::vector<BuiltinTable>& BuiltinTables(Folder folder) {
+  static std::once_flag once;
+  static std::vector<BuiltinTable> data, pri;
+  std::call_once(once, [] {
+    data = Load(Folder::Data);
+    pri = Load(Folder::Pri);
+  });
+  return folder == Folder::Data ? data : pri;
+}
+
+Lines BuiltinStru(Folder folder) {
+  Lines all;
+  for (const auto& t : BuiltinTables(folder)) all.insert(all.end(), t.lines.begin(), t.lines.end());
+  return all;
+}
+
+Lines BuiltinBlock(Folder folder, const std::string& tableName) {
+  for (const auto& t : BuiltinTables(folder))
+    if (SameName(t.tableName, tableName)) return t.lines;
+  return {};
+}
+
+std::vector<std::string> BuiltinTableNames(Folder folder) {
+  std::vector<std::string> names;
+  for (const auto& t : BuiltinTables(folder)) names.push_back(t.tableName);
+  return names;
+}
+
+}  // namespace stru
