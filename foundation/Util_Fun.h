@@ -315,6 +315,7 @@ bool DecodeYmd(const std::string& text, std::string& year, std::string& month, s
 // compact (8); copy := result; sets LastYmd and its parts.
 void FormatYmd(std::string& result, const std::string& separator, const std::string& style, std::string& copy,
                const QDate& date);
+// The same as a value; an empty style here means the current style.
 std::string FormatYmd(const QDate& date, const std::string& separator = "", const std::string& style = "");
 // The compact date n days later in the current style; "" when text is not a compact date.
 void AddDays(const std::string& text, int n, std::string& result);
