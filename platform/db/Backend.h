@@ -1,0 +1,82 @@
+// The backend interface: everything the layer asks of the database engine.
+//
+// The layer above (Database, Table, Query) speaks only through Connection and Statement;
+// the SQLite backend (SqliteBackend.cpp) is the one implementation: connection set-up
+// (rollback journal, full sync, busy timeout), the BIG5 collations, the dialect pieces the
+// generated SQL needs, the SQL translator and the catalog reads behind DescribeTable.
+// A second backend implements the same interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/Schema.h"
+#include "platform/db/Value.h"
+
+namespace db {
+
+class Statement {
+ public:
+  virtual ~Statement() = default;
+  // Parameters are 1-based. Named parameters keep their ":name" spelling in ParamName.
+  virtual int ParamCount() const = 0;
+  virtual std::string ParamName(int i) const = 0;
+  virtual void Bind(int i, const Value& v) = 0;
+  // Steps to the next row; false at the end. Raises EDatabaseError on failure.
+  virtual bool Step() = 0;
+  virtual void Reset() = 0;  // ends the read at once (releases the engine's read lock)
+  virtual int ColumnCount() const = 0;
+  virtual std::string ColumnName(int i) const = 0;      // 0-based
+  virtual std::string ColumnTable(int i) const = 0;     // origin table, "" for expressions
+  virtual std::string ColumnOrigin(int i) const = 0;    // origin column, "" for expressions
+  virtual std::string ColumnDeclType(int i) const = 0;  // declared type, "" for expressions
+  virtual Value Column(int i) const = 0;
+  virtual bool ReadOnly() const = 0;  // the statement does not write
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+
+  // Opens (creating when needed unless readOnly) the database file.
+  static std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool readOnly);
+
+  virtual void Exec(const std::string& sql) = 0;
+  virtual std::unique_ptr<Statement> Prepare(const std::string& sql) = 0;
+  // A prepared statement kept for reuse by the layer's own generated SQL (reset, unbound).
+  virtual Statement& Cached(const std::string& sql) = 0;
+  virtual int64_t Changes() const = 0;
+  virtual int64_t LastInsertId() const = 0;
+
+  // Write transaction: takes the write lock at once (waits while another holds it).
+  virtual void BeginWrite() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+
+  // Dialect.
+  virtual std::string QuoteIdent(std::string_view name) const = 0;
+  virtual std::string TextCollation(bool caseInsensitive) const = 0;
+  virtual std::string ColumnTypeSql(const FieldDef& f) const = 0;
+  virtual std::string RowIdColumn() const = 0;
+  // The system's SQL dialect (".DB" table names, SUBSTRING ... FROM ... FOR, EXTRACT, ...)
+  // into this engine's SQL.
+  virtual std::string TranslateSql(std::string_view sql) const = 0;
+
+  // Catalog.
+  virtual std::vector<std::string> TableNames() = 0;
+  virtual bool TableExists(std::string_view name) = 0;
+  virtual std::string ActualTableName(std::string_view name) = 0;  // "" when missing
+  virtual TableDef Describe(std::string_view name) = 0;
+  // Creates the table and its indexes (inside the caller's transaction).
+  virtual void CreateTable(const TableDef& def) = 0;
+  virtual void DropTable(std::string_view name) = 0;
+  virtual std::string IndexSqlName(std::string_view table, std::string_view index) const = 0;
+};
+
+// The collation of texts: Big5 byte order (ASCII first), through a code table built once.
+int CompareBig5(std::string_view a, std::string_view b, bool caseInsensitive);
+
+}  // namespace db

@@ -1,0 +1,110 @@
+// An SQL query on a Database.
+//
+// The SQL text is written in the system's dialect and goes through the backend's translator
+// (".DB" table names, SUBSTRING(x FROM i FOR n), EXTRACT, ...); ":name" parameters are bound
+// from Params, so values never become SQL text. Open runs a statement that returns rows and
+// keeps its result (rows are read once, then the statement ends, so no read stays open);
+// ExecSQL runs any other statement and sets RowsAffected. Any error closes the query, keeps
+// the engine's text in LastError and raises EDatabaseError.
+//
+// RequestLive: a single-table "select * from T ..." result can be edited and posted back
+// (each post is one write to T by row id, through the same events as a table). UserSql: the
+// text was typed by a user; unless AllowWrites is set it must be a statement that only reads
+// (the engine decides) and runs on the read-only connection.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/db/DataSet.h"
+#include "platform/db/Session.h"
+
+namespace db {
+
+struct Param {
+  std::string name;  // without ':'
+  Value value;
+  void SetAsString(const std::string& v) { value = Value(v); }
+  void SetAsFloat(double v) { value = Value(v); }
+  void SetAsInteger(int64_t v) { value = Value(v); }
+  void SetValue(const Value& v) { value = v; }
+  void Clear() { value = Value(); }
+};
+
+class Query : public DataSet {
+ public:
+  Query();
+  explicit Query(Database& db, const std::string& sql = "");
+  ~Query() override;
+
+  void SetSession(Session* s) { session_ = s; }
+  void SetDatabaseName(const std::string& nameOrFolder);
+  const std::string& DatabaseName() const { return databaseName_; }
+  void SetDatabase(Database* db);
+  Database* GetDatabase() const { return db_; }
+
+  // The SQL text (setting it closes the query and re-reads the parameter names; values of
+  // parameters that keep their names are kept).
+  void SetSQL(const std::string& sql);
+  const std::string& SQL() const { return sql_; }
+  std::string TranslatedSQL() const;
+
+  std::vector<Param>& Params() { return params_; }
+  Param& ParamByName(const std::string& name);  // raises EDatabaseError when unknown
+  int ParamCount() const { return static_cast<int>(params_.size()); }
+
+  void Prepare();  // translates and prepares; raises on a bad statement
+  void Unprepare();
+  bool Prepared() const { return prepared_; }
+
+  void ExecSQL();
+  int64_t RowsAffected() const { return rowsAffected_; }
+  const std::string& LastError() const { return lastError_; }
+
+  bool RequestLive = false;
+  bool UniDirectional = false;  // forward only: Prior/Last raise
+  bool UserSql = false;
+  bool AllowWrites = false;
+
+  bool CanModify() const override;
+
+ protected:
+  std::vector<FieldSpec> InternalOpen() override;
+  void InternalClose() override;
+  bool FetchFirst(Row& out) override;
+  bool FetchLast(Row& out) override;
+  bool FetchNext(const Row& from, Row& out) override;
+  bool FetchPrior(const Row& from, Row& out) override;
+  bool FetchById(int64_t id, Row& out) override;
+  int64_t CountRows() override;
+  int64_t CountBefore(const Row& row) override;
+  void BeginWrite() override;
+  void CommitWrite() override;
+  void RollbackWrite() override;
+  void InternalPost(bool inserting, const Row& original, Row& buffer) override;
+  void InternalDelete(const Row& row) override;
+  void FilterChanged() override;
+
+ private:
+  Database& Db();
+  void ParseParams();
+  bool Passes(const Row& r) const;
+  std::unique_ptr<Statement> PrepareChecked(Connection& c, const std::string& sql);
+
+  Session* session_ = nullptr;
+  Database* db_ = nullptr;
+  std::string databaseName_;
+  std::string sql_;
+  std::vector<Param> params_;
+  bool prepared_ = false;
+  int64_t rowsAffected_ = 0;
+  std::string lastError_;
+  // Result rows; the row id is the position + 1 (or the table row id for live results).
+  std::vector<Row> rows_;
+  std::vector<size_t> visible_;  // positions passing the text filter
+  std::string liveTable_;
+  std::vector<std::string> liveCols_;
+  std::unique_ptr<Database::WriteScope> write_;
+};
+
+}  // namespace db

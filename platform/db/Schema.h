@@ -1,0 +1,51 @@
+// Table structures: the field list, primary key and secondary indexes of one table.
+//
+// A TableDef is what Database::CreateTable builds and what Database::DescribeTable reads
+// back; describing a created table gives back the same fields (order, types, sizes) and
+// indexes (names, key fields, unique, descending, case-insensitive flags).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/db/Value.h"
+
+namespace db {
+
+struct FieldDef {
+  std::string name;
+  FieldType type = FieldType::String;
+  int size = 0;  // Big5 bytes of an A field, the in-table bytes of an M field, else 0
+  bool operator==(const FieldDef&) const = default;
+};
+
+struct IndexDef {
+  std::string name;                 // empty for the primary key
+  std::vector<std::string> fields;  // key fields in order
+  bool primary = false;             // the table's primary key (unique, name empty)
+  bool unique = false;
+  bool descending = false;
+  bool caseInsensitive = false;
+  bool operator==(const IndexDef&) const = default;
+};
+
+struct TableDef {
+  std::string name;  // without ".DB"
+  std::vector<FieldDef> fields;
+  std::vector<IndexDef> indexes;  // the primary key first when there is one
+  bool operator==(const TableDef&) const = default;
+
+  const IndexDef* PrimaryKey() const;
+  const FieldDef* FindField(std::string_view name) const;
+  int FieldIndex(std::string_view name) const;  // -1 when missing
+};
+
+// "A20", "N", "$", "M240", "+", ... <-> FieldDef type and size. Raises EDatabaseError on an
+// unknown letter.
+FieldDef ParseFieldType(const std::string& name, std::string_view letters);
+std::string FieldTypeLetters(const FieldDef& f);
+
+// The table name without a trailing ".DB" (any case) and without surrounding quotes.
+std::string BaseTableName(std::string_view name);
+
+}  // namespace db

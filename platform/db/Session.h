@@ -1,0 +1,168 @@
+// Sessions and databases.
+//
+// A Session holds the network folder (where the table-lock file lives) and the private
+// folder, can be switched off and on, and owns its databases; several sessions may exist at
+// once. A Database is a folder: all its tables live in one SQLite file in it
+// ("quillon.sqlite"), so a copy of the folder is a copy of the database. Every table and
+// query on a Database shares its one connection, so a write through one cursor is seen by
+// every other at its next move.
+//
+// Transactions: every post and delete is its own write transaction, committed (on disk)
+// before its after-event, unless a batch opened one with StartTransaction; then the posts
+// join it and Commit or Rollback ends all of them together.
+//
+// Table locks (LockTable/UnlockTable): a write lock per table, re-entrant within the process,
+// held as an fcntl lock on a byte of the lock file "quillon.lck" in the network folder (or
+// in the database folder when the session has none); the kernel drops it when the holder
+// process ends, so a dead holder never blocks. Readers are never blocked; a post or delete
+// on a table write-locked by another process raises ELockError naming the table.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/Backend.h"
+#include "platform/db/Schema.h"
+
+namespace db {
+
+class Session;
+class DataSet;
+
+class Database {
+ public:
+  static constexpr const char* kFileName = "quillon.sqlite";
+
+  Database(Session& session, std::string name, std::string folder);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const std::string& DatabaseName() const { return name_; }
+  const std::string& Directory() const { return folder_; }
+  std::string FilePath() const;
+  Session& GetSession() const { return session_; }
+
+  void Open();  // creates the folder's file when missing
+  void Close();
+  bool Connected() const { return conn_ != nullptr; }
+  Connection& Conn();          // opens on first use
+  Connection& ReadOnlyConn();  // a second, read-only connection for statements users type
+
+  // Batch transactions.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return userTxn_; }
+
+  // Schema.
+  bool TableExists(std::string_view table);
+  std::vector<std::string> TableNames();
+  void CreateTable(const TableDef& def);  // replaces an existing table of that name
+  TableDef DescribeTable(std::string_view table);
+  // New structure, keeping the data of the fields that stay (copied by name), in one
+  // transaction.
+  void RestructureTable(std::string_view table, const TableDef& def);
+  void EmptyTable(std::string_view table);
+  void DeleteTable(std::string_view table);
+
+  // Runs SQL of the layer's own (already in the engine's dialect) and returns rows changed.
+  int64_t ExecDirect(const std::string& sql, const std::vector<Value>& params = {});
+
+  // --- for the layer's datasets ---
+  // A write scope: starts a write transaction unless one is open; the outermost scope
+  // commits. Raises ELockError when another process holds the table's write lock.
+  class WriteScope {
+   public:
+    WriteScope(Database& db, const std::string& table);
+    ~WriteScope();  // rolls back when not committed
+    void Commit();
+
+   private:
+    Database& db_;
+    bool owner_ = false;
+    bool done_ = false;
+    std::string table_;
+    bool readLocked_ = false;
+  };
+  // Bumped on every write through this process; cursors re-read when it moved.
+  uint64_t Serial() const;
+  void Touch();
+  int64_t DataVersion();  // changes when another connection committed
+
+ private:
+  friend class Session;
+  Session& session_;
+  std::string name_;
+  std::string folder_;
+  std::unique_ptr<Connection> conn_;
+  std::unique_ptr<Connection> roConn_;
+  bool userTxn_ = false;
+  int writeDepth_ = 0;
+  uint64_t* serial_ = nullptr;
+};
+
+class Session {
+ public:
+  explicit Session(std::string name = "");
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const std::string& SessionName() const { return name_; }
+  const std::string& NetFileDir() const { return netDir_; }
+  void SetNetFileDir(const std::string& dir) { netDir_ = dir; }
+  const std::string& PrivateDir() const { return privDir_; }
+  void SetPrivateDir(const std::string& dir) { privDir_ = dir; }
+
+  // Switching a session off closes its databases (and the datasets on them); on again lets
+  // them be opened anew.
+  bool Active() const { return active_; }
+  void SetActive(bool on);
+  void Open() { SetActive(true); }
+  void Close() { SetActive(false); }
+
+  // The database named name (case-insensitive), created on the folder when new; a second
+  // call with another folder re-points it (closing it first).
+  Database& AddDatabase(const std::string& name, const std::string& folder);
+  Database* FindDatabase(const std::string& name) const;
+  // The database of a folder, by name or folder path; one is made for an unknown folder.
+  Database& DatabaseFor(const std::string& nameOrFolder);
+  void RemoveDatabase(const std::string& name);
+
+  // Table write locks (see above). LockTable raises ELockError naming the table when another
+  // process holds it.
+  void LockTable(Database& db, const std::string& table);
+  void UnlockTable(Database& db, const std::string& table);
+  bool HoldsLock(const Database& db, const std::string& table) const;
+  void UnlockAll();
+
+  // Datasets register so that switching off closes them.
+  void RegisterDataSet(DataSet* ds);
+  void UnregisterDataSet(DataSet* ds);
+
+ private:
+  friend class Database;
+  std::string LockFilePath(const Database& db) const;
+  std::string LockKey(const Database& db, const std::string& table) const;
+  // Takes a shared lock on the table's byte for one write; false when another process holds
+  // the write lock. True without locking when this process holds the write lock itself.
+  bool BeginTableWrite(const Database& db, const std::string& table, bool& locked);
+  void EndTableWrite(const Database& db, const std::string& table);
+
+  std::string name_;
+  std::string netDir_;
+  std::string privDir_;
+  bool active_ = true;
+  std::vector<std::unique_ptr<Database>> databases_;
+  std::map<std::string, int> locks_;  // lock key -> depth
+  std::vector<DataSet*> datasets_;
+};
+
+// The program's default session (created on first use).
+Session& DefaultSession();
+
+}  // namespace db

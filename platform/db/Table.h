@@ -1,0 +1,154 @@
+// A table cursor: one table of a Database, walked in the order of an index, optionally
+// ranged, linked to a master and filtered.
+//
+// - TableName with or without ".DB", any case. DatabaseName is a database of the session
+//   (by name or by folder); SetDatabase gives one directly.
+// - Order: IndexFieldNames ("Cono;Tp;憑單日期;憑單日張") or IndexName (a secondary index by
+//   name; "" is the primary key); either may change while open (the current row stays
+//   current). Rows tie on the row id.
+// - SetRange(start, end): start and end on a prefix of the index fields, each compared as a
+//   whole tuple on as many fields as it gives; CancelRange. Close drops the range.
+// - MasterSource + MasterFields (same-named fields, up to 12): the detail shows the rows whose
+//   fields equal the master's current buffer (including an unposted edit) and follows its
+//   every move and change of a link field.
+// - FindKey(values): the first row whose leading index fields equal values; FindNearest: the
+//   first row at or after them; past the last key the cursor is past the end (Eof) and Prior
+//   goes to the last row.
+// - Each page of rows is one keyset query on the index (WHERE (k...) > (...) ORDER BY k
+//   LIMIT n): moving costs what the range holds, never a scan of the whole table, and no
+//   statement stays open between calls (other processes are never held up).
+// - LockTable/UnlockTable: the session's table write locks. FlushBuffers: posts are already
+//   committed; it only checks that no write is pending.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/DataSet.h"
+#include "platform/db/Schema.h"
+#include "platform/db/Session.h"
+
+namespace db {
+
+class Table : public DataSet {
+ public:
+  Table();
+  explicit Table(Database& db, const std::string& tableName = "");
+  ~Table() override;
+
+  // Where the table lives.
+  void SetSession(Session* s) { session_ = s; }
+  void SetDatabaseName(const std::string& nameOrFolder);
+  const std::string& DatabaseName() const { return databaseName_; }
+  void SetDatabase(Database* db);
+  Database* GetDatabase() const { return db_; }
+  void SetTableName(const std::string& name);
+  const std::string& TableName() const { return tableName_; }
+
+  // Order.
+  void SetIndexFieldNames(const std::string& names);
+  const std::string& IndexFieldNames() const { return indexFieldNames_; }
+  void SetIndexName(const std::string& name);
+  const std::string& IndexName() const { return indexName_; }
+  std::vector<std::string> IndexNames();      // secondary index names
+  std::vector<std::string> KeyFields() const;  // the fields of the current order
+
+  // Range.
+  void SetRange(const std::vector<Value>& start, const std::vector<Value>& end);
+  void CancelRange();
+  bool HasRange() const { return hasRange_; }
+
+  // Master link.
+  void SetMasterSource(DataSource* ds);
+  DataSource* MasterSource() const { return masterSource_; }
+  void SetMasterFields(const std::string& names);
+  const std::string& MasterFields() const { return masterFields_; }
+
+  // Searches.
+  bool FindKey(const std::vector<Value>& values);
+  void FindNearest(const std::vector<Value>& values);
+
+  // Locks and flush.
+  void LockTable();
+  void UnlockTable();
+  void FlushBuffers();
+
+  // Schema of this table.
+  bool Exists();
+  void CreateTable(const TableDef& def);
+  TableDef Describe();
+  void EmptyTable();
+  void DeleteTable();
+
+  bool CanModify() const override;
+
+ protected:
+  std::vector<FieldSpec> InternalOpen() override;
+  void InternalClose() override;
+  bool FetchFirst(Row& out) override;
+  bool FetchLast(Row& out) override;
+  bool FetchNext(const Row& from, Row& out) override;
+  bool FetchPrior(const Row& from, Row& out) override;
+  bool FetchById(int64_t id, Row& out) override;
+  int64_t CountRows() override;
+  int64_t CountBefore(const Row& row) override;
+  void BeginWrite() override;
+  void CommitWrite() override;
+  void RollbackWrite() override;
+  void InternalPost(bool inserting, const Row& original, Row& buffer) override;
+  void InternalDelete(const Row& row) override;
+  void FilterChanged() override;
+  void InvalidateCache() override;
+
+ private:
+  class MasterLink;
+  struct KeyCol {
+    int field;  // index into the stored fields
+    bool nocase;
+  };
+  Database& Db();
+  void ResolveOrder();
+  void BuildWhere();
+  std::string SelectList() const;
+  bool FetchPage(const Row* from, bool forward, bool inclusive, Row& out);
+  bool FetchOne(const std::string& extraWhere, const std::vector<Value>& extraParams,
+                bool forward, Row& out);
+  std::string KeyCompare(const std::vector<Value>& vals, size_t n, const char* op,
+                         std::vector<Value>& params) const;
+  std::vector<Value> RowKey(const Row& r, size_t n) const;
+  Value KeyValue(int field, const Value& v) const;
+  void MasterChanged();
+  void OrderChanged();
+  void Cursorless(const std::function<void()>& f);
+
+  Session* session_ = nullptr;
+  Database* db_ = nullptr;
+  std::string databaseName_;
+  std::string tableName_;
+  std::string actualName_;
+  std::string indexFieldNames_;
+  std::string indexName_;
+  bool descending_ = false;
+  std::vector<KeyCol> key_;  // order columns (the row id follows)
+  std::vector<std::string> cols_;
+  TableDef def_;
+  bool hasRange_ = false;
+  std::vector<Value> rangeStart_, rangeEnd_;
+  DataSource* masterSource_ = nullptr;
+  std::string masterFields_;
+  std::unique_ptr<MasterLink> masterLink_;
+  std::string where_;  // range + master + filter, "" when none
+  std::vector<Value> whereParams_;
+  // Page cache: rows following (or preceding) the current row.
+  std::vector<Row> page_;
+  size_t pagePos_ = 0;
+  bool pageForward_ = true;
+  bool pageAtEnd_ = false;  // the page holds the last rows of the order
+  size_t pageSize_ = 16;
+  uint64_t serial_ = 0;
+  std::unique_ptr<Database::WriteScope> write_;
+  bool inDelete_ = false;
+};
+
+}  // namespace db
