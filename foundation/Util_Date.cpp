@@ -27,7 +27,6 @@ std::string LastYear;
 std::string LastMonth;
 std::string LastDay;
 
-TUtil_Fun* ufo = nullptr;
 
 namespace {
 
@@ -493,12 +492,9 @@ bool PromptYearMonth(const std::string& caption, const std::string& prompt, std:
 TUtil_Fun::TUtil_Fun() {
   RulesOn = true;
   DateRangeOn = false;
-  if (!ufo) ufo = this;
 }
 
-TUtil_Fun::~TUtil_Fun() {
-  if (ufo == this) ufo = nullptr;
-}
+TUtil_Fun ufo;
 
 void TUtil_Fun::StartUp() {
   YmdStyle = YmdType.substr(0, 1);

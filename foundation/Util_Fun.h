@@ -12,6 +12,8 @@
 // Everything here runs on the user-interface thread; the program-wide values are unguarded.
 #pragma once
 
+#include "foundation/Util_Calc.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
@@ -361,12 +363,11 @@ int CompareVersion(const std::string& a, const std::string& b);
 // The utility component
 // ---------------------------------------------------------------------------------------
 
-// One instance, ufo, owned by the base data module. Creating it switches RulesOn on and
-// DateRangeOn off; the first instance becomes ufo until it is destroyed.
-class TUtil_Fun {
+// One program-wide instance, ufo. Creating it switches RulesOn on and DateRangeOn off. It
+// carries the formula interpreter (ufo.SetCalcCallbacks, ufo.Cal_book).
+class TUtil_Fun : public TCalcInterpreter {
  public:
   TUtil_Fun();
-  virtual ~TUtil_Fun();
   TUtil_Fun(const TUtil_Fun&) = delete;
   TUtil_Fun& operator=(const TUtil_Fun&) = delete;
 
@@ -374,4 +375,4 @@ class TUtil_Fun {
   void StartUp();
 };
 
-extern TUtil_Fun* ufo;
+extern TUtil_Fun ufo;
