@@ -1,0 +1,174 @@
+// Font substitution and text measuring at 96 dpi.
+#include "platform/report/TextMeasure.h"
+
+#include "platform/codec/Big5.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+namespace report {
+
+void InstallFontSubstitutes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const QString ming = QStringLiteral("AR PL UMing TW");
+    const QString kai = QStringLiteral("AR PL UKai TW");
+    QFont::insertSubstitutions(QStringLiteral("細明體"), {ming, QStringLiteral("AR PL UMing CN")});
+    QFont::insertSubstitutions(QStringLiteral("新細明體"), {ming, QStringLiteral("AR PL UMing CN")});
+    QFont::insertSubstitutions(QStringLiteral("標楷體"), {kai, QStringLiteral("AR PL UKai CN")});
+    QFont::insertSubstitutions(QStringLiteral("Arial"), {ming, QStringLiteral("DejaVu Sans")});
+  });
+}
+
+QFont ToQFont(const FontSpec& spec, double pointScale) {
+  InstallFontSubstitutes();
+  QFont f(QString::fromStdString(spec.name));
+  f.setPointSizeF(spec.size > 0 ? spec.size * pointScale : 9 * pointScale);
+  f.setBold(spec.bold);
+  f.setItalic(spec.italic);
+  f.setUnderline(spec.underline);
+  f.setStrikeOut(spec.strikeOut);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  f.setKerning(false);
+  return f;
+}
+
+namespace {
+
+// A 96-dpi device so that one measured pixel is one report unit.
+QPaintDevice* Device96() {
+  static QImage* img = [] {
+    auto* i = new QImage(4, 4, QImage::Format_ARGB32);
+    i->setDotsPerMeterX(3780);
+    i->setDotsPerMeterY(3780);
+    return i;
+  }();
+  return img;
+}
+
+using Key = std::tuple<std::string, double, bool, bool, bool, bool>;
+
+const QFontMetricsF& Metrics(const FontSpec& font) {
+  static std::map<Key, std::unique_ptr<QFontMetricsF>> cache;
+  Key k{font.name, font.size, font.bold, font.italic, font.underline, font.strikeOut};
+  auto it = cache.find(k);
+  if (it == cache.end()) {
+    // logicalDpiY of the device is 96, so no point scaling is needed.
+    it = cache.emplace(k, std::make_unique<QFontMetricsF>(ToQFont(font), Device96())).first;
+  }
+  return *it->second;
+}
+
+// Characters after which and before which a line may break without a space.
+bool BreaksAnywhere(char32_t cp) {
+  return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+         (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+}
+
+}  // namespace
+
+double TextWidth(const std::string& text, const FontSpec& font) {
+  if (text.empty()) return 0;
+  return Metrics(font).horizontalAdvance(QString::fromStdString(text));
+}
+
+double LineHeight(const FontSpec& font) { return Metrics(font).lineSpacing(); }
+double Ascent(const FontSpec& font) { return Metrics(font).ascent(); }
+
+namespace {
+
+// One paragraph (no line breaks inside) into lines.
+void WrapParagraph(const std::string& para, const FontSpec& font, double width, std::vector<std::string>& out) {
+  // Tokens: a run of spaces, one CJK character, or a word of other characters.
+  struct Tok {
+    std::string text;
+    bool space;
+  };
+  std::vector<Tok> toks;
+  size_t pos = 0;
+  while (pos < para.size()) {
+    size_t start = pos;
+    char32_t cp = codec::NextCodePoint(para, pos);
+    if (cp == U' ' || cp == U'\t') {
+      while (pos < para.size() && (para[pos] == ' ' || para[pos] == '\t')) ++pos;
+      toks.push_back({para.substr(start, pos - start), true});
+    } else if (BreaksAnywhere(cp)) {
+      toks.push_back({para.substr(start, pos - start), false});
+    } else {
+      while (pos < para.size()) {
+        size_t save = pos;
+        char32_t c = codec::NextCodePoint(para, pos);
+        if (c == U' ' || c == U'\t' || BreaksAnywhere(c)) {
+          pos = save;
+          break;
+        }
+      }
+      toks.push_back({para.substr(start, pos - start), false});
+    }
+  }
+  std::string line;
+  auto flush = [&] {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    out.push_back(line);
+    line.clear();
+  };
+  for (auto& tk : toks) {
+    if (line.empty() && tk.space && !out.empty()) continue;  // no leading spaces after a break
+    std::string cand = line + tk.text;
+    if (TextWidth(cand, font) <= width + 1e-6) {
+      line = std::move(cand);
+      continue;
+    }
+    if (tk.space) {
+      flush();
+      continue;
+    }
+    if (!line.empty()) {
+      flush();
+      if (TextWidth(tk.text, font) <= width + 1e-6) {
+        line = tk.text;
+        continue;
+      }
+    }
+    // A word wider than the line: cut it character by character.
+    size_t p = 0;
+    while (p < tk.text.size()) {
+      size_t save = p;
+      codec::NextCodePoint(tk.text, p);
+      std::string piece = tk.text.substr(save, p - save);
+      if (!line.empty() && TextWidth(line + piece, font) > width + 1e-6) flush();
+      line += piece;
+    }
+  }
+  if (!line.empty() || out.empty() || toks.empty()) flush();
+}
+
+}  // namespace
+
+std::vector<std::string> WrapText(const std::string& text, const FontSpec& font, double width) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t nl = text.find('\n', start);
+    std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!para.empty() && para.back() == '\r') para.pop_back();
+    std::vector<std::string> lines;
+    WrapParagraph(para, font, width, lines);
+    out.insert(out.end(), lines.begin(), lines.end());
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return out;
+}
+
+int CountLines(const std::string& text, const FontSpec& font, double width) {
+  return static_cast<int>(WrapText(text, font, width).size());
+}
+
+}  // namespace report
