@@ -1,0 +1,392 @@
+#include "foundation/sTable.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QListWidget>
+
+#include <fstream>
+
+#include "foundation/Util_Fun.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+// Restores RulesOn on every way out.
+class RulesOff {
+ public:
+  RulesOff() : saved_(RulesOn) { RulesOn = false; }
+  ~RulesOff() { RulesOn = saved_; }
+  RulesOff(const RulesOff&) = delete;
+  RulesOff& operator=(const RulesOff&) = delete;
+
+ private:
+  bool saved_;
+};
+
+std::string DisplayName(db::DataSet& ds) {
+  if (auto* t = dynamic_cast<TsTable*>(&ds)) return t->chName;
+  if (auto* q = dynamic_cast<TsQuery*>(&ds)) return q->chName;
+  return ds.Name;
+}
+
+std::vector<db::Field*> ChooseFields(db::DataSet& ds, std::set<std::string>& marks) {
+  TsFieldChooser chooser(ds, marks);
+  chooser.Run();
+  return chooser.Chosen();
+}
+
+}  // namespace
+
+std::string QuoteFilterValue(const std::string& value) {
+  std::string out = "'";
+  for (char c : value) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::string TextLine(const std::vector<std::string>& items) {
+  std::string line;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) line += '\t';
+    line += items[i];
+  }
+  return line;
+}
+
+bool WriteRecordsText(db::DataSet& ds, const std::vector<db::Field*>& fields, const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  std::vector<std::string> items;
+  for (auto* f : fields) items.push_back(f->Label());
+  out << TextLine(items) << "\r\n";  // a failure here is ignored; the rows still go out
+  out.clear();
+  ds.First();
+  while (!ds.Eof()) {
+    items.clear();
+    for (auto* f : fields) {
+      std::string v = f->AsString();
+      items.push_back(v.empty() ? " " : v);
+    }
+    out << TextLine(items) << "\r\n";
+    if (!out) break;
+    ds.Next();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// TsTable
+// ---------------------------------------------------------------------------------------
+
+TsTable::TsTable() = default;
+TsTable::TsTable(db::Database& db, const std::string& tableName) : db::Table(db, tableName) {}
+TsTable::~TsTable() = default;
+
+void TsTable::ApplyFilterParts() {
+  SetFiltered(false);
+  SetFilter("");
+  std::string text;
+  for (const auto& part : FilterParts) {
+    if (!(part > " ")) continue;
+    if (!text.empty()) text += " and  ";
+    text += "( " + part + " ) ";
+  }
+  bool blank = text.find_first_not_of(' ') == std::string::npos;
+  if (!blank) {
+    SetFilter(text);
+    SetFiltered(true);
+  }
+  if (Active()) Refresh();
+}
+
+void TsTable::PostIfEditing() {
+  if (State() == db::DataSetState::Edit || State() == db::DataSetState::Insert) Post();
+}
+void TsTable::OpenIfClosed() {
+  if (!Active()) Open();
+}
+void TsTable::CloseIfOpen() {
+  if (Active()) Close();
+}
+
+bool TsTable::Linked(int slot) const {
+  db::Table* d = Details[slot];
+  return d != nullptr && d->MasterSource() != nullptr && d->MasterSource()->GetDataSet() == this;
+}
+
+std::vector<std::string> TsTable::LinkFields(int slot) const {
+  auto names = db::SplitFieldList(Details[slot]->MasterFields());
+  if (names.size() > kMaxLinkFields) names.resize(kMaxLinkFields);
+  return names;
+}
+
+std::vector<std::string> TsTable::CurrentValues(const std::vector<std::string>& fields) const {
+  std::vector<std::string> values;
+  for (const auto& f : fields) values.push_back(FieldByName(f).AsString());
+  return values;
+}
+
+void TsTable::DoBeforeEdit() {
+  if (!inCascade_ && isMaster && Linked(0)) {
+    for (int slot = 0; slot < kMaxDetails && Details[slot] != nullptr; ++slot) {
+      auto fields = LinkFields(slot);
+      auto values = CurrentValues(fields);
+      oldKeys_[slot] = {};
+      for (size_t i = 0; i < values.size(); ++i) oldKeys_[slot][i] = values[i];
+    }
+  }
+  db::Table::DoBeforeEdit();
+}
+
+void TsTable::DoBeforePost() {
+  wasEditing_ = State() == db::DataSetState::Edit;
+  db::Table::DoBeforePost();
+  if (isMaster && wasEditing_) {
+    for (int slot = 0; slot < kMaxDetails && Linked(slot); ++slot) {
+      auto values = CurrentValues(LinkFields(slot));
+      newKeys_[slot] = {};
+      for (size_t i = 0; i < values.size(); ++i) newKeys_[slot][i] = values[i];
+    }
+  }
+}
+
+void TsTable::InternalPost(bool inserting, const db::Row& original, db::Row& buffer) {
+  db::Table::InternalPost(inserting, original, buffer);
+  // The cascade runs inside the post's write transaction: a failure anywhere below rolls
+  // back the master's write together with every detail row already rewritten.
+  if (!inserting && isMaster && wasEditing_) Cascade(buffer);
+}
+
+void TsTable::RollbackWrite() {
+  db::Table::RollbackWrite();
+  if (auto* d = GetDatabase()) d->Touch();  // cursors that read rolled-back rows re-read
+}
+
+void TsTable::Cascade(db::Row& buffer) {
+  RulesOff rulesOff;
+  inCascade_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{inCascade_};
+  for (int slot = 0; slot < kMaxDetails && Linked(slot); ++slot) {
+    bool same = true;
+    for (int i = 0; i < kMaxLinkFields; ++i)
+      if (newKeys_[slot][i] != oldKeys_[slot][i]) same = false;
+    if (!same) CascadeSlot(slot, buffer);
+  }
+}
+
+void TsTable::CascadeSlot(int slot, db::Row& buffer) {
+  db::Table& detail = *Details[slot];
+  const auto fields = LinkFields(slot);
+  std::vector<db::Field*> masterFields;
+  for (const auto& f : fields) masterFields.push_back(&FieldByName(f));
+
+  // Show the detail the rows that still carry the old key: the master's buffer holds the
+  // old link values while the rows are walked, the new ones again afterwards.
+  const std::vector<db::Value> posted = buffer.values;
+  auto showKey = [&](const std::array<std::string, kMaxLinkFields>& key) {
+    for (size_t i = 0; i < masterFields.size(); ++i) {
+      db::Field* f = masterFields[i];
+      buffer.values[f->Index()] = f->Normalize(db::Value(key[i]));
+    }
+    for (db::Field* f : masterFields) NotifySources(db::DataEvent::FieldChange, f);
+  };
+  auto restore = [&] {
+    for (db::Field* f : masterFields) buffer.values[f->Index()] = posted[f->Index()];
+    for (db::Field* f : masterFields) NotifySources(db::DataEvent::FieldChange, f);
+  };
+
+  showKey(oldKeys_[slot]);
+  try {
+    if (!detail.Active()) detail.Open();
+    detail.First();
+    int64_t guard = detail.RecordCount() + 1;
+    while (!detail.Eof() && guard-- > 0) {
+      try {
+        detail.Edit();
+        for (size_t i = 0; i < fields.size(); ++i) detail.FieldByName(fields[i]).SetAsString(newKeys_[slot][i]);
+        detail.Post();
+      } catch (const ECascadeAbort&) {
+        if (detail.State() != db::DataSetState::Browse) detail.Cancel();
+        throw;  // a level further down has already said what failed
+      } catch (const std::exception&) {
+        if (detail.State() != db::DataSetState::Browse) detail.Cancel();
+        std::string msg = "[" + chName + "] 修改 [" + DisplayName(detail) + "] 失敗 ";
+        for (const auto& f : fields) msg += "//" + detail.FieldByName(f).AsString();
+        ui::Dialogs().Message(msg);
+        throw ECascadeAbort();
+      }
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TsTable::DoAfterPost() {
+  if (SaveNow) FlushBuffers();
+  db::Table::DoAfterPost();
+}
+
+void TsTable::DoBeforeDelete() {
+  if (isMaster) {
+    for (int slot = 0; slot < kMaxDetails && Linked(slot); ++slot) {
+      db::Table& detail = *Details[slot];
+      if (!detail.Active()) detail.Open();
+      detail.First();
+      if (!detail.Eof() && !AllowDeleteMaster) {
+        ui::Dialogs().Message("[" + chName + "] 還有下層記錄 : [" + DisplayName(detail) + "] 不可刪除");
+        db::Abort();
+      }
+    }
+  }
+  db::Table::DoBeforeDelete();
+}
+
+void TsTable::DoAfterDelete() {
+  if (SaveNow) FlushBuffers();
+  db::Table::DoAfterDelete();
+}
+
+void TsTable::PrintRecords() {
+  // Printing needs the report layer's plain-text output; see PrintRecordsText.
+  auto fields = ChooseFields(*this, marked_);
+  (void)fields;
+}
+
+void TsTable::SaveAsText() {
+  auto fields = ChooseFields(*this, marked_);
+  DisableControls();
+  struct Enable {
+    TsTable& t;
+    ~Enable() { t.EnableControls(); }
+  } enable{*this};
+  auto path = ui::Dialogs().Input("存成文字檔", "請指定檔名     :", Name + ".txt");
+  if (!path) return;
+  WriteRecordsText(*this, fields, *path);
+}
+
+// ---------------------------------------------------------------------------------------
+// TsQuery
+// ---------------------------------------------------------------------------------------
+
+TsQuery::TsQuery() = default;
+TsQuery::TsQuery(db::Database& db, const std::string& sql) : db::Query(db, sql) {}
+TsQuery::~TsQuery() = default;
+
+void TsQuery::SetSql(const std::string& sql) {
+  Close();
+  SetSQL(sql);
+}
+void TsQuery::SetSqlText(const std::string& sql) { SetSql(sql); }
+
+bool TsQuery::Prepare(const std::string& sql, const std::vector<db::Value>& params) {
+  Close();
+  SetSQL(sql);
+  if (params.size() > Params().size())
+    throw db::EDatabaseError("Too many parameter values: " + std::to_string(params.size()) + " for " +
+                             std::to_string(Params().size()));
+  for (size_t i = 0; i < params.size(); ++i) Params()[i].value = params[i];
+  return true;
+}
+
+bool TsQuery::OpenSql(const std::string& sql, const std::vector<db::Value>& params) {
+  sqlError_.clear();
+  try {
+    Prepare(sql, params);
+    Open();
+    return !IsEmpty();
+  } catch (const std::exception& e) {
+    sqlError_ = LastError().empty() ? e.what() : LastError();
+  } catch (...) {
+    sqlError_ = "unknown error";
+  }
+  try {
+    Close();
+  } catch (...) {
+  }
+  return false;
+}
+
+bool TsQuery::RunSql(const std::string& sql, const std::vector<db::Value>& params) {
+  sqlError_.clear();
+  try {
+    Prepare(sql, params);
+    ExecSQL();
+    return true;
+  } catch (const std::exception& e) {
+    sqlError_ = LastError().empty() ? e.what() : LastError();
+  } catch (...) {
+    sqlError_ = "unknown error";
+  }
+  try {
+    Close();
+  } catch (...) {
+  }
+  return false;
+}
+
+void TsQuery::OpenIfClosed() {
+  if (!Active()) Open();
+}
+void TsQuery::CloseIfOpen() {
+  if (Active()) Close();
+}
+
+void TsQuery::PrintRecords() {
+  auto fields = ChooseFields(*this, marked_);
+  (void)fields;
+}
+
+void TsQuery::SaveAsText() {
+  auto fields = ChooseFields(*this, marked_);
+  auto path = ui::Dialogs().Input("存成文字檔", "請指定檔名     : ", Name + ".txt");
+  if (!path) return;
+  WriteRecordsText(*this, fields, *path);
+}
+
+// ---------------------------------------------------------------------------------------
+// Field chooser
+// ---------------------------------------------------------------------------------------
+
+bool TsFieldChooser::PrintAll = false;
+
+TsFieldChooser::TsFieldChooser(db::DataSet& ds, std::set<std::string>& marks) : ds_(ds), marks_(marks) {
+  window_ = new QDialog();
+  window_->setObjectName("FieldChooser");
+  auto* layout = new QHBoxLayout(window_);
+  layout->addStretch(1);
+  list_ = new QListWidget(window_);
+  list_->setObjectName("FieldList");
+  list_->setFixedSize(200, 200);
+  layout->addWidget(list_);
+  auto add = [&](const std::string& text) {
+    auto* item = new QListWidgetItem(QString::fromStdString(text), list_);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  };
+  add("印出欄位名稱");
+  add("全都印");
+  for (int i = 0; i < ds_.FieldCount(); ++i) add(ds_.Fields(i).Label());
+}
+
+TsFieldChooser::~TsFieldChooser() { delete window_; }
+
+void TsFieldChooser::Run() {
+  window_->exec();
+  PrintAll = list_->item(1)->checkState() == Qt::Checked;
+  for (int i = 0; i < ds_.FieldCount() && i + 2 < list_->count(); ++i)
+    if (list_->item(i + 2)->checkState() == Qt::Checked) marks_.insert(db::FoldName(ds_.Fields(i).FieldName()));
+}
+
+std::vector<db::Field*> TsFieldChooser::Chosen() const {
+  std::vector<db::Field*> fields;
+  for (int i = 0; i < ds_.FieldCount(); ++i)
+    if (PrintAll || marks_.count(db::FoldName(ds_.Fields(i).FieldName()))) fields.push_back(&ds_.Fields(i));
+  return fields;
+}

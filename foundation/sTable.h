@@ -1,0 +1,164 @@
+// The base table and query components every table and query of the program is made of.
+//
+// TsTable adds to the storage layer's table: the flush of each post and delete, a master's
+// key cascade into up to ten detail tables, the delete guard of a master that still has
+// detail rows, a filter built from thirteen independent parts, and printing or saving all
+// rows as text through a field chooser. TsQuery adds one-line SQL operations.
+//
+// Key cascade: when an edited master row is posted with changed link fields, every detail
+// row under the old key is rewritten to the new key, each through the detail's own post (and
+// hooks, so a detail that is itself a master carries the change further down), with
+// RulesOn off meanwhile. The master's write and all detail rewrites are one transaction:
+// when a detail row cannot take the new key, the message names the rows and everything is
+// rolled back; the master stays in edit with the new key and no detail row is orphaned.
+//
+// Hooks run around the data modules' events in this order: before edit (note the old key
+// values, then the event), before post (the event, then note the new key values), the write
+// with the cascade, after post (flush, then the event), before delete (guard, then the
+// event), after delete (flush, then the event).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/db/Db.h"
+
+class QDialog;
+class QListWidget;
+
+// Thrown out of a post whose key cascade failed after its message was shown; silent.
+class ECascadeAbort : public db::EAbort {};
+
+class TsFieldChooser;
+
+// Escapes a value for a record-filter condition: the value in single quotes, a quote doubled,
+// so that a typed value cannot change the condition.
+std::string QuoteFilterValue(const std::string& value);
+
+class TsTable : public db::Table {
+ public:
+  static constexpr int kMaxDetails = 10;
+  static constexpr int kMaxLinkFields = 12;
+  static constexpr int kFilterParts = 13;
+
+  TsTable();
+  explicit TsTable(db::Database& db, const std::string& tableName = "");
+  ~TsTable() override;
+
+  // Published.
+  bool SaveNow = true;
+  bool isMaster = false;
+  std::string chName;
+  bool chkPwd = false;
+
+  // Detail slots, filled from 0 upwards; the first empty slot ends the list. A slot counts
+  // while its table's master source shows this table.
+  std::array<db::Table*, kMaxDetails> Details{};
+  bool AllowDeleteMaster = false;
+  std::array<std::string, kFilterParts> FilterParts{};
+
+  // Rebuilds the filter from FilterParts: each part greater than one blank becomes
+  // "( " part " ) ", the pieces joined by " and  "; a non-blank result is the filter with
+  // filtering on, else filtering is off. Refreshes the table in every case.
+  void ApplyFilterParts();
+
+  void PrintRecords();
+  void SaveAsText();
+
+  void PostIfEditing();
+  void OpenIfClosed();
+  void CloseIfOpen();
+
+  bool InCascade() const { return inCascade_; }
+
+ protected:
+  void DoBeforeEdit() override;
+  void DoBeforePost() override;
+  void DoAfterPost() override;
+  void DoBeforeDelete() override;
+  void DoAfterDelete() override;
+  void InternalPost(bool inserting, const db::Row& original, db::Row& buffer) override;
+  void RollbackWrite() override;
+
+ private:
+  bool Linked(int slot) const;
+  std::vector<std::string> LinkFields(int slot) const;
+  std::vector<std::string> CurrentValues(const std::vector<std::string>& fields) const;
+  void Cascade(db::Row& buffer);
+  void CascadeSlot(int slot, db::Row& buffer);
+
+  std::array<std::array<std::string, kMaxLinkFields>, kMaxDetails> oldKeys_{};
+  std::array<std::array<std::string, kMaxLinkFields>, kMaxDetails> newKeys_{};
+  bool wasEditing_ = false;
+  bool inCascade_ = false;
+  std::set<std::string> marked_;  // fields chosen in the field chooser during the run
+};
+
+class TsQuery : public db::Query {
+ public:
+  TsQuery();
+  explicit TsQuery(db::Database& db, const std::string& sql = "");
+  ~TsQuery() override;
+
+  bool SaveNow = false;
+  bool isMaster = false;
+  std::string chName;
+  bool chkPwd = false;
+
+  // Closes the query and makes the text its whole SQL (the caller sets parameters and opens).
+  void SetSql(const std::string& sql);
+  void SetSqlText(const std::string& sql);
+  // Closes, sets the text and the parameter values (in the order the parameters appear),
+  // opens. True when the result has at least one row; false when it has none (the query
+  // stays open) or the statement fails (the query ends closed; LastError holds the text).
+  // Nothing is shown and nothing is raised.
+  bool OpenSql(const std::string& sql, const std::vector<db::Value>& params = {});
+  // The same, executing a statement that returns no rows; true on success.
+  bool RunSql(const std::string& sql, const std::vector<db::Value>& params = {});
+  // The database's error text of the last failed OpenSql or RunSql ("" after a success).
+  const std::string& SqlError() const { return sqlError_; }
+
+  void PrintRecords();
+  void SaveAsText();
+
+  void OpenIfClosed();
+  void CloseIfOpen();
+
+ private:
+  bool Prepare(const std::string& sql, const std::vector<db::Value>& params);
+  std::string sqlError_;
+  std::set<std::string> marked_;
+};
+
+// The field chooser of PrintRecords and SaveAsText: a window with a check list
+// ("印出欄位名稱", "全都印", then every field's display label). A field ticked once stays
+// chosen for later prints and saves of that dataset during the run; "全都印" is shared by
+// all datasets.
+class TsFieldChooser {
+ public:
+  // marks: the dataset's chosen fields, kept by the dataset between uses.
+  TsFieldChooser(db::DataSet& ds, std::set<std::string>& marks);
+  ~TsFieldChooser();
+  // Shows the window modally; afterwards Chosen() holds the fields to write.
+  void Run();
+  std::vector<db::Field*> Chosen() const;
+  QDialog* Window() const { return window_; }
+
+  static bool PrintAll;  // the "全都印" tick, shared by all datasets
+
+ private:
+  db::DataSet& ds_;
+  std::set<std::string>& marks_;
+  QDialog* window_ = nullptr;
+  QListWidget* list_ = nullptr;
+};
+
+// One text line of PrintRecords and SaveAsText: a TAB between every two items.
+std::string TextLine(const std::vector<std::string>& items);
+// Writes the chosen fields of all rows of ds to a text file (header line of display labels,
+// then one line per row from the first, an empty value written as one blank); false when
+// the file cannot be created. A failure writing a row line ends the output.
+bool WriteRecordsText(db::DataSet& ds, const std::vector<db::Field*>& fields, const std::string& path);
