@@ -62,8 +62,9 @@ class TCalcInterpreter {
 
   void GetToken();
   void Putback();
+  bool IsDelim(const char* text) const;
   void Error(int index, const std::string& place = "");
-  void Limit(const std::string& what);
+  [[noreturn]] void Limit(const std::string& what);
   double EvalExp();
   void Level2(double& r);
   void Level3(double& r);
@@ -71,10 +72,10 @@ class TCalcInterpreter {
   void Level5(double& r);
   void Level6(double& r);
   void Primitive(double& r);
-  double CallFunction();
-  double FuncSum();
-  double FuncRound();
-  double FuncReturnv();
+  double CallFunction(bool& ok);
+  double FuncSum(bool& ok);
+  double FuncRound(bool& ok);
+  double FuncReturnv(bool& ok);
   void PrintStatement();
   int FindVar(const std::string& name) const;
   int AddVar(const std::string& name);
@@ -89,6 +90,7 @@ class TCalcInterpreter {
   std::vector<Var> vars_;
   std::string prog_;
   size_t pos_ = 0;
+  size_t tokenStart_ = 0;  // where the current token began (for Putback)
   std::string token_;
   int tokenType_ = kNone;
   int tokenCode_ = 0;
