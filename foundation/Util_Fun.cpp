@@ -739,6 +739,7 @@ bool ExecuteFile(const std::string& fileName, const std::vector<std::string>& pa
   if (fileName.find('/') != std::string::npos) {
     std::string full = fileName;
     if (!dir.empty() && fileName[0] != '/') full = dir + "/" + fileName;
+    if (::access(full.c_str(), F_OK) != 0) return false;
     isProgram = ::access(full.c_str(), X_OK) == 0 && ::access((full + "/.").c_str(), F_OK) != 0;
   } else {
     std::string full = dir.empty() ? fileName : dir + "/" + fileName;

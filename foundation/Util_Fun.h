@@ -14,6 +14,7 @@
 
 #include "foundation/Util_Calc.h"
 
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
