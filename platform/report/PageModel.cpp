@@ -3,6 +3,7 @@
 
 #include "platform/report/TextMeasure.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QPen>
@@ -87,12 +88,35 @@ void PaintPage(QPainter& painter, const Page& page, double scale) {
   // as well: bring the point size back to 96 dpi so text comes out at its measured size.
   int dpi = painter.device() ? painter.device()->logicalDpiY() : 96;
   double pointScale = dpi > 0 ? 96.0 / dpi : 1.0;
+  // Per font: the Qt font for this device and its metrics there.
+  std::vector<std::pair<FontSpec, std::pair<QFont, QFontMetricsF>>> fonts;
+  auto fontFor = [&](const FontSpec& spec) -> std::pair<QFont, QFontMetricsF>& {
+    for (auto& f : fonts)
+      if (f.first == spec) return f.second;
+    QFont qf = ToQFont(spec, pointScale);
+    fonts.emplace_back(spec, std::make_pair(qf, QFontMetricsF(qf, painter.device())));
+    return fonts.back().second;
+  };
   for (auto& it : page.items) {
     if (auto* t = std::get_if<TextItem>(&it)) {
       painter.setClipRect(ToQ(t->clip));
-      painter.setFont(ToQFont(t->font, pointScale));
+      auto& [qf, fm] = fontFor(t->font);
+      painter.setFont(qf);
       painter.setPen(QColor::fromRgba(t->font.colour));
-      painter.drawText(QPointF(t->box.x, t->box.y + Ascent(t->font)), QString::fromStdString(t->text));
+      QString s = QString::fromStdString(t->text);
+      QPointF origin(t->box.x, t->box.y + Ascent(t->font));
+      // The device may round advances differently from the layout: stretch the run to the
+      // measured width so that alignment and clipping are what the model says.
+      double dw = fm.horizontalAdvance(s);
+      if (dw > 0 && std::fabs(dw - t->box.w) > 0.01) {
+        painter.save();
+        painter.translate(origin);
+        painter.scale(t->box.w / dw, 1.0);
+        painter.drawText(QPointF(0, 0), s);
+        painter.restore();
+      } else {
+        painter.drawText(origin, s);
+      }
     } else if (auto* l = std::get_if<LineItem>(&it)) {
       painter.setClipRect(ToQ(l->clip));
       painter.setPen(MakePen(l->colour, l->penWidth, l->style));

@@ -54,13 +54,17 @@ QPaintDevice* Device96() {
 
 using Key = std::tuple<std::string, double, bool, bool, bool, bool>;
 
+// Font engines round advances to whole pixels; measuring at kOversample times the size and
+// scaling back keeps the error of a line far below a unit.
+constexpr double kOversample = 64.0;
+
 const QFontMetricsF& Metrics(const FontSpec& font) {
   static std::map<Key, std::unique_ptr<QFontMetricsF>> cache;
   Key k{font.name, font.size, font.bold, font.italic, font.underline, font.strikeOut};
   auto it = cache.find(k);
   if (it == cache.end()) {
-    // logicalDpiY of the device is 96, so no point scaling is needed.
-    it = cache.emplace(k, std::make_unique<QFontMetricsF>(ToQFont(font), Device96())).first;
+    // logicalDpiY of the device is 96: points need no other scaling.
+    it = cache.emplace(k, std::make_unique<QFontMetricsF>(ToQFont(font, kOversample), Device96())).first;
   }
   return *it->second;
 }
@@ -75,11 +79,11 @@ bool BreaksAnywhere(char32_t cp) {
 
 double TextWidth(const std::string& text, const FontSpec& font) {
   if (text.empty()) return 0;
-  return Metrics(font).horizontalAdvance(QString::fromStdString(text));
+  return Metrics(font).horizontalAdvance(QString::fromStdString(text)) / kOversample;
 }
 
-double LineHeight(const FontSpec& font) { return Metrics(font).lineSpacing(); }
-double Ascent(const FontSpec& font) { return Metrics(font).ascent(); }
+double LineHeight(const FontSpec& font) { return Metrics(font).lineSpacing() / kOversample; }
+double Ascent(const FontSpec& font) { return Metrics(font).ascent() / kOversample; }
 
 namespace {
 

@@ -1,0 +1,141 @@
+// The preview dialog driven offscreen: page through, zoom, print from the preview.
+#include "ReportTestUtil.h"
+
+#include "platform/report/PreviewDialog.h"
+#include "platform/ui/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace report;
+
+namespace {
+
+PreviewDialog* OpenPreview() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<PreviewDialog*>(w); d && d->isVisible()) return d;
+  return nullptr;
+}
+
+void Click(QWidget* dlg, const char* name) {
+  auto* b = dlg->findChild<QPushButton*>(QString::fromLatin1(name));
+  ASSERT_TRUE(b) << name;
+  b->click();
+}
+
+struct CountingReport {
+  MemoryDataSource ds{{"No"}};
+  Report r{"Counting"};
+  std::vector<RunKind> runs;
+  int afterPrint = 0, afterPreview = 0;
+  CountingReport() {
+    for (int i = 1; i <= 30; ++i) ds.Add({"第" + std::to_string(i) + "筆"});
+    r.dataSet = &ds;
+    r.beforePrint = [this](Report& rep, bool&) { runs.push_back(rep.CurrentRun()); };
+    r.afterPrint = [this](Report&) { ++afterPrint; };
+    r.afterPreview = [this](Report&) { ++afterPreview; };
+    auto& t = r.AddBand(BandKind::Detail, "Body", 100).Add<DbText>("NoEd", 0, 0, 200, 0);
+    t.dataSet = &ds;
+    t.dataField = "No";
+  }
+};
+
+}  // namespace
+
+TEST(ReportPreview, PrintFromThePreviewIsASecondRunForThePrinter) {
+  QTemporaryDir dir;
+  const QString out = dir.path() + "/printed.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(out);
+  CountingReport cr;
+  cr.r.SetPrinter(&printer);
+  bool driven = false;
+  QTimer::singleShot(0, [&] {
+    PreviewDialog* dlg = OpenPreview();
+    ASSERT_TRUE(dlg);
+    auto* pageLb = dlg->findChild<QLabel*>(QStringLiteral("PageLb"));
+    ASSERT_TRUE(pageLb);
+    const int pages = dlg->PageCount();
+    EXPECT_GT(pages, 1);
+    EXPECT_EQ(pageLb->text(), QStringLiteral("1 / %1").arg(pages));
+    Click(dlg, "NextPageBn");
+    EXPECT_EQ(dlg->PageIndex(), 1);
+    Click(dlg, "LastPageBn");
+    EXPECT_EQ(pageLb->text(), QStringLiteral("%1 / %1").arg(pages));
+    Click(dlg, "NextPageBn");  // stays on the last page
+    EXPECT_EQ(dlg->PageIndex(), pages - 1);
+    Click(dlg, "FirstPageBn");
+    EXPECT_EQ(dlg->PageIndex(), 0);
+    Click(dlg, "ZoomInBn");
+    EXPECT_DOUBLE_EQ(dlg->Zoom(), 1.25);
+    auto* view = dlg->findChild<QLabel*>(QStringLiteral("PageView"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->pixmap().width(), static_cast<int>(std::lround(794 * 1.25)));
+    Click(dlg, "ZoomOutBn");
+    Click(dlg, "ZoomOutBn");
+    EXPECT_DOUBLE_EQ(dlg->Zoom(), 0.75);
+    EXPECT_EQ(cr.afterPrint, 0);
+    Click(dlg, "PrintBn");
+    EXPECT_EQ(cr.afterPrint, 1);
+    Click(dlg, "CloseBn");
+    driven = true;
+  });
+  cr.r.Preview();
+  EXPECT_TRUE(driven);
+  EXPECT_EQ(cr.runs, (std::vector<RunKind>{RunKind::Preview, RunKind::Printer}));
+  EXPECT_EQ(cr.afterPrint, 1);
+  EXPECT_EQ(cr.afterPreview, 1);
+  ASSERT_TRUE(QFileInfo(out).size() > 0);
+  auto pages = report_test::PdfPages(out.toStdString());
+  ASSERT_EQ(pages.size(), cr.r.Model().pages.size());
+  EXPECT_NE(pages[0].find("第1筆"), std::string::npos);
+  EXPECT_NE(pages.back().find("第30筆"), std::string::npos);
+}
+
+TEST(ReportPreview, ClosingWithoutPrintingIsOneRunAndNoAfterPrint) {
+  CountingReport cr;
+  QTimer::singleShot(0, [&] {
+    PreviewDialog* dlg = OpenPreview();
+    ASSERT_TRUE(dlg);
+    Click(dlg, "CloseBn");
+  });
+  cr.r.Preview();
+  EXPECT_EQ(cr.runs, (std::vector<RunKind>{RunKind::Preview}));
+  EXPECT_EQ(cr.afterPrint, 0);
+  EXPECT_EQ(cr.afterPreview, 1);
+}
+
+TEST(ReportPreview, EmptyReportShowsNoPreviewAndPrintsNothing) {
+  CountingReport cr;
+  cr.ds = MemoryDataSource({"No"});
+  cr.r.Preview();  // no dialog: nothing would close it
+  EXPECT_EQ(cr.afterPreview, 1);
+  EXPECT_FALSE(cr.r.Print());
+  EXPECT_EQ(cr.afterPrint, 0);
+}
+
+TEST(ReportPreview, DirectPrintThroughTheChosenPrinter) {
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.path() + "/direct.pdf");
+  CountingReport cr;
+  cr.r.SetPrinter(&printer);
+  ui::ScriptedDialogsGuard dialogs;
+  dialogs->PickPrinter(std::nullopt);
+  EXPECT_FALSE(cr.r.ChoosePrinterAndPrint());
+  EXPECT_TRUE(cr.runs.empty());
+  dialogs->PickPrinter(std::string());
+  EXPECT_TRUE(cr.r.ChoosePrinterAndPrint());
+  EXPECT_EQ(cr.runs, (std::vector<RunKind>{RunKind::Printer}));
+  EXPECT_EQ(cr.afterPrint, 1);
+  EXPECT_GT(QFileInfo(dir.path() + "/direct.pdf").size(), 0);
+}
