@@ -4,8 +4,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
+
+#include "platform/db/Db.h"
 
 // The resource object lives in this static library; naming it keeps the linker from
 // dropping it.
@@ -64,6 +67,32 @@ std::vector<std::string> BuiltinTableNames(Folder folder) {
   std::vector<std::string> names;
   for (const auto& t : BuiltinTables(folder)) names.push_back(t.tableName);
   return names;
+}
+
+void CreateBuiltinTables(db::Database& database, Folder folder) {
+  std::vector<db::TableDef> defs;
+  for (const auto& t : BuiltinTables(folder)) {
+    size_t pos = 0;
+    TableDesc desc;
+    ParseBlock(t.lines, pos, desc);
+    defs.push_back(ToTableDef(desc));
+  }
+  database.StartTransaction();
+  try {
+    for (const auto& d : defs) database.CreateTable(d);
+    database.Commit();
+  } catch (...) {
+    database.Rollback();
+    throw;
+  }
+}
+
+void CreateEmptyFolders(const std::string& dataDir, const std::string& priDir, db::Session* session) {
+  db::Session& s = session ? *session : db::DefaultSession();
+  std::filesystem::create_directories(dataDir);
+  std::filesystem::create_directories(priDir);
+  CreateBuiltinTables(s.DatabaseFor(dataDir), Folder::Data);
+  CreateBuiltinTables(s.DatabaseFor(priDir), Folder::Pri);
 }
 
 }  // namespace stru

@@ -9,6 +9,11 @@
 
 #include "foundation/DbChk.h"
 
+namespace db {
+class Database;
+class Session;
+}  // namespace db
+
 namespace stru {
 
 enum class Folder { Data, Pri };
@@ -26,5 +31,12 @@ Lines BuiltinStru(Folder folder);
 Lines BuiltinBlock(Folder folder, const std::string& tableName);
 // The table file names of one folder, in order.
 std::vector<std::string> BuiltinTableNames(Folder folder);
+
+// Creates every built-in table of the folder kind in database, empty, replacing tables of
+// those names (one transaction).
+void CreateBuiltinTables(db::Database& database, Folder folder);
+// Makes a complete, empty data folder and private folder (folders created when missing);
+// their databases are those of session (the default session when null).
+void CreateEmptyFolders(const std::string& dataDir, const std::string& priDir, db::Session* session = nullptr);
 
 }  // namespace stru

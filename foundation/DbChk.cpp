@@ -1,9 +1,13 @@
 #include "foundation/DbChk.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <stdexcept>
+
+#include "platform/db/Db.h"
 
 namespace stru {
 
@@ -277,3 +281,391 @@ std::string JoinLines(const Lines& lines) {
 }
 
 }  // namespace stru
+
+// ---------------------------------------------------------------------------------------
+// Descriptor records and the storage layer
+// ---------------------------------------------------------------------------------------
+
+namespace stru {
+
+namespace {
+
+void TypeOf(const db::FieldDef& f, FieldDesc& d) {
+  using db::FieldType;
+  d.units1 = 1;
+  switch (f.type) {
+    case FieldType::String: d.type = fldZSTRING; d.units1 = f.size; break;
+    case FieldType::Float: d.type = fldFLOAT; break;
+    case FieldType::Currency: d.type = fldFLOAT; d.subType = fldstMONEY; break;
+    case FieldType::SmallInt: d.type = fldINT16; break;
+    case FieldType::Integer: d.type = fldINT32; break;
+    case FieldType::AutoInc: d.type = fldINT32; d.subType = fldstAUTOINC; break;
+    case FieldType::Date: d.type = fldDATE; break;
+    case FieldType::Time: d.type = fldTIME; break;
+    case FieldType::DateTime: d.type = fldTIMESTAMP; break;
+    case FieldType::Boolean: d.type = fldBOOL; break;
+    case FieldType::Memo: d.type = fldBLOB; d.subType = fldstMEMO; d.units1 = f.size; break;
+    case FieldType::Blob: d.type = fldBLOB; d.subType = fldstBINARY; d.units1 = f.size > 0 ? f.size : 1; break;
+  }
+}
+
+db::FieldDef DefOf(const FieldDesc& d) {
+  using db::FieldType;
+  db::FieldDef f;
+  f.name = d.name;
+  switch (d.type) {
+    case fldZSTRING: f.type = FieldType::String; f.size = d.units1; break;
+    case fldFLOAT:
+    case fldBCD: f.type = d.subType == fldstMONEY ? FieldType::Currency : FieldType::Float; break;
+    case fldINT16: f.type = FieldType::SmallInt; break;
+    case fldINT32: f.type = d.subType == fldstAUTOINC ? FieldType::AutoInc : FieldType::Integer; break;
+    case fldDATE: f.type = FieldType::Date; break;
+    case fldTIME: f.type = FieldType::Time; break;
+    case fldTIMESTAMP: f.type = FieldType::DateTime; break;
+    case fldBOOL: f.type = FieldType::Boolean; break;
+    case fldBLOB:
+      if (d.subType == fldstMEMO || d.subType == fldstFMTMEMO) {
+        f.type = FieldType::Memo;
+        f.size = d.units1;
+      } else {
+        f.type = FieldType::Blob;
+        f.size = d.units1 > 1 ? d.units1 : 0;
+      }
+      break;
+    case fldBYTES: f.type = FieldType::Blob; break;
+    default:
+      throw db::EDatabaseError("Field " + d.name + ": unknown field type " + std::to_string(d.type));
+  }
+  return f;
+}
+
+}  // namespace
+
+TableDesc FromTableDef(const db::TableDef& def) {
+  TableDesc t;
+  t.tableName = def.name + ".DB";
+  for (const auto& f : def.fields) {
+    FieldDesc d;
+    d.number = static_cast<int>(t.fields.size()) + 1;
+    d.name = f.name;
+    TypeOf(f, d);
+    t.fields.push_back(std::move(d));
+  }
+  for (const auto& ix : def.indexes) {
+    IndexDesc x;
+    x.number = static_cast<int>(t.indexes.size()) + 1;
+    x.name = ix.primary ? std::string() : ix.name;
+    x.fieldCount = static_cast<int>(ix.fields.size());
+    for (size_t k = 0; k < ix.fields.size() && k < x.keyFields.size(); ++k)
+      x.keyFields[k] = def.FieldIndex(ix.fields[k]) + 1;
+    x.primary = ix.primary;
+    x.unique = ix.unique || ix.primary;
+    x.descending = ix.descending;
+    x.caseInsensitive = ix.caseInsensitive;
+    x.maintained = true;
+    t.indexes.push_back(std::move(x));
+  }
+  return t;
+}
+
+db::TableDef ToTableDef(const TableDesc& desc) {
+  db::TableDef def;
+  def.name = db::BaseTableName(desc.tableName);
+  for (const auto& f : desc.fields)
+    if (f.op != opDrop) def.fields.push_back(DefOf(f));
+  for (const auto& x : desc.indexes) {
+    if (x.op == opDrop) continue;
+    db::IndexDef ix;
+    ix.name = x.primary ? std::string() : x.name;
+    ix.primary = x.primary;
+    ix.unique = x.unique || x.primary;
+    ix.descending = x.descending;
+    ix.caseInsensitive = x.caseInsensitive;
+    int n = std::min<int>(x.fieldCount, static_cast<int>(x.keyFields.size()));
+    for (int k = 0; k < n; ++k) {
+      int pos = x.keyFields[k];
+      if (pos < 1 || pos > static_cast<int>(desc.fields.size()))
+        throw db::EDatabaseError("Table " + desc.tableName + ": index " + x.name + " names field number " +
+                                 std::to_string(pos));
+      ix.fields.push_back(desc.fields[pos - 1].name);
+    }
+    def.indexes.push_back(std::move(ix));
+  }
+  return def;
+}
+
+}  // namespace stru
+
+// ---------------------------------------------------------------------------------------
+// TDBCheck
+// ---------------------------------------------------------------------------------------
+
+using namespace stru;
+
+namespace {
+
+std::string ListedName(const std::string& line) {
+  std::string s = line.substr(0, line.find_first_of("=|"));
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
+  size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+bool SameTable(const std::string& a, const std::string& b) {
+  return SameName(db::BaseTableName(a), db::BaseTableName(b));
+}
+
+bool SameFieldDesc(const FieldDesc& a, const FieldDesc& b) {
+  return a.type == b.type && a.subType == b.subType && a.units1 == b.units1 && a.units2 == b.units2;
+}
+
+bool SameIndexDesc(const IndexDesc& a, const IndexDesc& b) {
+  if (!SameName(a.name, b.name) || !SameName(a.tagName, b.tagName) || a.fieldCount != b.fieldCount) return false;
+  for (int k = 0; k < a.fieldCount && k < 16; ++k)
+    if (a.keyFields[k] != b.keyFields[k]) return false;
+  return a.primary == b.primary && a.unique == b.unique && a.descending == b.descending &&
+         a.caseInsensitive == b.caseInsensitive && a.expression == b.expression && a.subset == b.subset &&
+         a.outOfDate == b.outOfDate && a.format == b.format && a.keyExpression == b.keyExpression &&
+         a.keyCondition == b.keyCondition;
+}
+
+std::string CheckFieldName(const TableDesc& t, const ValCheckDesc& v) {
+  if (v.fieldNumber < 1 || v.fieldNumber > static_cast<int>(t.fields.size())) return {};
+  return t.fields[v.fieldNumber - 1].name;
+}
+
+}  // namespace
+
+TDBCheck::TDBCheck(db::Session* session) : session_(session ? session : &db::DefaultSession()) {}
+TDBCheck::~TDBCheck() = default;
+
+db::Database& TDBCheck::DatabaseOf(const std::string& path) { return session_->DatabaseFor(path); }
+
+void TDBCheck::Error(int code, const std::string& message) {
+  if (!OnError) throw db::EDatabaseError(message);
+  OnError(*this, TDbError{code, message});
+}
+
+std::string TDBCheck::TableDisplayName(const std::string& tableName) const {
+  for (const auto& line : ReadFiles) {
+    size_t sep = line.find_first_of("=|");
+    if (sep != std::string::npos && SameTable(ListedName(line), tableName)) return line.substr(sep + 1);
+  }
+  return tableName;
+}
+
+bool TDBCheck::IsListedTable(const std::string& tableName, bool emptyListsAll) const {
+  if (ReadFiles.empty()) return emptyListsAll;
+  for (const auto& line : ReadFiles)
+    if (SameTable(ListedName(line), tableName)) return true;
+  return false;
+}
+
+void TDBCheck::DescribeTable(db::Database& database, const std::string& tableName, Lines& lines) {
+  WriteBlock(FromTableDef(database.DescribeTable(db::BaseTableName(tableName))), lines);
+}
+
+void TDBCheck::DescribeTables() {
+  Lines lines;
+  db::Database* database = session_->FindDatabase(ReadPath);
+  if (!database && QFileInfo::exists(QString::fromStdString(AddPathDelimiter(ReadPath) + db::Database::kFileName)))
+    database = &DatabaseOf(ReadPath);
+  if (database) {
+    auto names = database->TableNames();
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return db::FoldName(a) < db::FoldName(b); });
+    for (const auto& n : names)
+      if (IsListedTable(n + ".DB", true)) DescribeTable(*database, n, lines);
+  }
+  Descriptor = std::move(lines);
+}
+
+int TDBCheck::ParseTableBlock(TableDesc& out) { return ParseBlock(Descriptor, line_, out); }
+
+bool TDBCheck::CompareFields(TableDesc& want, const TableDesc& have) {
+  bool same = true;
+  for (size_t i = 0; i < want.fields.size(); ++i) {
+    FieldDesc& f = want.fields[i];
+    int at = -1;
+    for (size_t j = 0; j < have.fields.size(); ++j)
+      if (SameName(have.fields[j].name, f.name)) at = static_cast<int>(j);
+    if (at < 0) {
+      f.number = 0;
+      f.op = opAdd;
+      same = false;
+      if (OnAddField) OnAddField(*this, table_, f.name);
+    } else if (at == static_cast<int>(i) && SameFieldDesc(f, have.fields[at])) {
+      f.op = opKeep;
+    } else {
+      f.number = at + 1;
+      f.op = opModify;
+      f.readOnly = f.type == fldINT32 && f.subType == fldstAUTOINC;
+      same = false;
+      if (OnModifyField) OnModifyField(*this, table_, f.name);
+    }
+  }
+  return same;
+}
+
+bool TDBCheck::CompareIndexes(TableDesc& want, const TableDesc& have) {
+  bool same = true;
+  const size_t described = want.indexes.size();
+  for (size_t i = 0; i < described; ++i) {
+    IndexDesc& x = want.indexes[i];
+    const IndexDesc* found = nullptr;
+    for (const auto& h : have.indexes)
+      if (SameName(h.name, x.name) && h.primary == x.primary) found = &h;
+    if (!found) {
+      x.op = opAdd;
+      same = false;
+    } else if (SameIndexDesc(x, *found)) {
+      x.op = opKeep;
+    } else {
+      x.op = opModify;
+      same = false;
+    }
+  }
+  for (const auto& h : have.indexes) {
+    bool named = false;
+    for (size_t i = 0; i < described; ++i)
+      if (SameName(want.indexes[i].name, h.name) && want.indexes[i].primary == h.primary) named = true;
+    if (!named) {
+      IndexDesc drop = h;
+      drop.op = opDrop;
+      want.indexes.push_back(drop);
+      same = false;
+    }
+  }
+  return same;
+}
+
+bool TDBCheck::CompareValChecks(TableDesc& want, const TableDesc& have) {
+  bool same = true;
+  const size_t described = want.valChecks.size();
+  for (size_t i = 0; i < described; ++i) {
+    ValCheckDesc& v = want.valChecks[i];
+    std::string name = CheckFieldName(want, v);
+    const ValCheckDesc* found = nullptr;
+    for (const auto& h : have.valChecks)
+      if (SameName(CheckFieldName(have, h), name)) found = &h;
+    if (!found) {
+      v.op = opAdd;
+      same = false;
+    } else if (found->required != v.required || found->hasMin != v.hasMin || found->hasMax != v.hasMax ||
+               found->hasDefault != v.hasDefault || found->minValue != v.minValue ||
+               found->maxValue != v.maxValue || found->defaultValue != v.defaultValue ||
+               found->picture != v.picture) {
+      v.op = opModify;
+      same = false;
+    } else {
+      v.op = opKeep;
+    }
+  }
+  for (const auto& h : have.valChecks) {
+    std::string name = CheckFieldName(have, h);
+    bool named = false;
+    for (size_t i = 0; i < described; ++i)
+      if (SameName(CheckFieldName(want, want.valChecks[i]), name)) named = true;
+    if (!named) {
+      ValCheckDesc drop = h;
+      drop.op = opDrop;
+      want.valChecks.push_back(drop);
+      same = false;
+    }
+  }
+  return same;
+}
+
+int TDBCheck::CreateDescribedTable(db::Database& database, const TableDesc& desc) {
+  try {
+    database.CreateTable(ToTableDef(desc));
+    return 0;
+  } catch (const std::exception& e) {
+    Error(kEngineError, desc.tableName + ": " + e.what());
+    return kEngineError;
+  }
+}
+
+int TDBCheck::RestructureTable(db::Database& database, const TableDesc& desc) {
+  try {
+    db::TableDef def = ToTableDef(desc);
+    database.RestructureTable(def.name, def);
+    return 0;
+  } catch (const std::exception& e) {
+    Error(kEngineError, desc.tableName + ": " + e.what());
+    return kEngineError;
+  }
+}
+
+void TDBCheck::RepairAutoInc(db::Database&, const TableDesc&, const std::string&) {
+  // The storage layer numbers an autoincrement field from the highest value in the table
+  // inside the write transaction, so there is no separate counter that could fall behind.
+}
+
+bool TDBCheck::CheckTables() {
+  bool result = true;
+  line_ = 0;
+  db::Database& database = DatabaseOf(CorrectPath);
+  while (line_ < Descriptor.size()) {
+    const std::string& line = Descriptor[line_];
+    if (Keyword(line) != "OBJECT") {  // empty and stray lines outside a block
+      ++line_;
+      continue;
+    }
+    TableDesc want;
+    ParseBlock(Descriptor, line_, want);
+    if (!IsListedTable(want.tableName, false)) {
+      ++line_;
+      continue;
+    }
+    table_ = want.tableName;
+    const std::string display = TableDisplayName(want.tableName);
+    const std::string base = db::BaseTableName(want.tableName);
+    TChkMessage after = cmNothing;
+    bool exists = false;
+    try {
+      exists = database.TableExists(base);
+    } catch (const std::exception& e) {
+      Error(kEngineError, table_ + ": " + e.what());
+      ++line_;
+      continue;
+    }
+    if (!exists) {
+      result = false;
+      bool correct = true;
+      if (OnFoundDiff) OnFoundDiff(*this, cmMissing, display, correct);
+      if (correct && CreateDescribedTable(database, want) == 0) {
+        if (OnCreateTable) OnCreateTable(*this, table_);
+        after = cmMissing;
+      }
+    } else {
+      if (OnBeforeCheck) OnBeforeCheck(*this, cmNothing, display);
+      TableDesc have;
+      bool described = true;
+      try {
+        have = FromTableDef(database.DescribeTable(base));
+      } catch (const std::exception& e) {
+        Error(kEngineError, table_ + ": " + e.what());
+        described = false;
+      }
+      if (described) {
+        RepairAutoInc(database, have, table_);
+        bool sameFields = CompareFields(want, have);
+        bool sameIndexes = CompareIndexes(want, have);
+        bool sameChecks = CompareValChecks(want, have);
+        if (!(sameFields && sameIndexes && sameChecks)) {
+          bool correct = true;
+          if (OnFoundDiff) OnFoundDiff(*this, cmDiffers, display, correct);
+          if (correct && RestructureTable(database, want) == 0) {
+            if (OnModifyTable) OnModifyTable(*this, table_);
+            after = cmDiffers;
+          }
+        }
+      }
+    }
+    if (OnAfterCheck) OnAfterCheck(*this, after, display);
+    ++line_;
+  }
+  if (OnComplete) OnComplete(*this);
+  return result;
+}

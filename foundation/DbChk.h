@@ -10,8 +10,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/db/Schema.h"
+
+namespace db {
+class Database;
+class Session;
+class Table;
+}  // namespace db
 
 namespace stru {
 
@@ -112,4 +121,93 @@ std::string AddPathDelimiter(const std::string& path);
 // Case-insensitive ASCII comparison of names (field, index, table names).
 bool SameName(const std::string& a, const std::string& b);
 
+// Descriptor records <-> the storage layer's table definitions. A field type the layer
+// cannot hold raises db::EDatabaseError naming the field.
+TableDesc FromTableDef(const db::TableDef& def);
+db::TableDef ToTableDef(const TableDesc& desc);
+
+// Engine-style result codes of the checker.
+inline constexpr int kNoSuchTable = 10024;
+inline constexpr int kCannotWrite = 10243;
+inline constexpr int kEngineError = 13059;
+
+// What OnBeforeCheck / OnAfterCheck / OnFoundDiff are told.
+enum TChkMessage : int {
+  cmNothing = 0,      // before the comparison; after: nothing done
+  cmMissing = 1,      // the table is missing; after: created
+  cmDiffers = 2,      // its structure differs; after: restructured
+  cmAutoIncFix = 3,   // before the autoincrement repair
+};
+
+// An engine error passed to OnError: the result code and the engine's text.
+struct TDbError {
+  int code = 0;
+  std::string message;
+};
+
 }  // namespace stru
+
+// The checker: describes the tables of a folder (ReadPath) into Descriptor, and checks the
+// tables of a folder (CorrectPath) against Descriptor, creating missing tables and
+// restructuring differing ones (their rows kept by field name).
+class TDBCheck {
+ public:
+  // session: where the folders' databases are found or made (the default session when null).
+  explicit TDBCheck(db::Session* session = nullptr);
+  ~TDBCheck();
+
+  std::string ReadPath;     // folder or database name to describe
+  std::string CorrectPath;  // folder or database name to check
+  stru::Lines Descriptor;
+  // Tables to describe or check; a line may carry a display name after "=" or "|".
+  stru::Lines ReadFiles;
+
+  using CheckEvent = std::function<void(TDBCheck&, stru::TChkMessage, const std::string& tblName)>;
+  using FoundDiffEvent =
+      std::function<void(TDBCheck&, stru::TChkMessage, const std::string& tblName, bool& correct)>;
+  using ErrorEvent = std::function<void(TDBCheck&, const stru::TDbError&)>;
+  using FieldEvent = std::function<void(TDBCheck&, const std::string& tblName, const std::string& fldName)>;
+  using TableEvent = std::function<void(TDBCheck&, const std::string& tblName)>;
+  CheckEvent OnBeforeCheck, OnAfterCheck;
+  FoundDiffEvent OnFoundDiff;
+  ErrorEvent OnError;
+  FieldEvent OnAddField, OnModifyField;
+  TableEvent OnCreateTable, OnModifyTable;
+  std::function<void(TDBCheck&)> OnComplete;
+
+  // Descriptor := the blocks of the tables of ReadPath that ReadFiles lists (all when it is
+  // empty), in the folder's order (file names without regard to case).
+  void DescribeTables();
+  // Checks every block of Descriptor whose table ReadFiles lists (an empty ReadFiles checks
+  // nothing); false when a listed table was missing. A block without "end" raises
+  // std::out_of_range.
+  bool CheckTables();
+
+  // Appends one table's block to lines.
+  void DescribeTable(db::Database& database, const std::string& tableName, stru::Lines& lines);
+  // Reads the block at the current descriptor line (see stru::ParseBlock).
+  int ParseTableBlock(stru::TableDesc& out);
+
+  // Mark the described entries of want with their operations against have; true when
+  // everything agrees.
+  bool CompareFields(stru::TableDesc& want, const stru::TableDesc& have);
+  bool CompareIndexes(stru::TableDesc& want, const stru::TableDesc& have);
+  bool CompareValChecks(stru::TableDesc& want, const stru::TableDesc& have);
+
+  // 0 on success, else an engine result code (the error also goes to OnError).
+  int CreateDescribedTable(db::Database& database, const stru::TableDesc& desc);
+  int RestructureTable(db::Database& database, const stru::TableDesc& desc);
+
+  // The display name ReadFiles gives a table (the table name when it gives none).
+  std::string TableDisplayName(const std::string& tableName) const;
+  bool IsListedTable(const std::string& tableName, bool emptyListsAll) const;
+
+ private:
+  db::Database& DatabaseOf(const std::string& path);
+  void Error(int code, const std::string& message);
+  void RepairAutoInc(db::Database& database, const stru::TableDesc& have, const std::string& tableName);
+
+  db::Session* session_;
+  size_t line_ = 0;
+  std::string table_;  // file name of the table being checked
+};

@@ -121,7 +121,8 @@ void SetToday(const std::string& separator, const std::string& style) {
   QTime t = now.time();
   bool roc = IsRocStyle(style);
   int y = roc ? d.year() - 1911 : d.year();
-  std::string sep = separator.empty() ? "." : separator;
+  const std::string given = Sep(separator);
+  std::string sep = given.empty() ? "." : given;
   TodaySepYmd = AlignRight(Year4(y) + sep + Two(d.month()) + sep + Two(d.day()), 10);
   TodaySepYm = AlignRight(Year4(y) + sep + Two(d.month()), 7);
   std::string compact = AlignRight(Year4(y) + Two(d.month()) + Two(d.day()), 8);
@@ -129,7 +130,7 @@ void SetToday(const std::string& separator, const std::string& style) {
   char hms[16];
   std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", t.hour(), t.minute(), t.second());
   NowHms = hms;
-  bool dot = separator == ".";
+  bool dot = given == ".";
   if (dot) {
     TodayYmd = TodaySepYmd;
     TodayYm = TodaySepYm;

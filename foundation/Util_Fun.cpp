@@ -736,7 +736,9 @@ bool ExecuteFile(const std::string& fileName, const std::vector<std::string>& pa
   // A program (a path to an executable, or a name found on the PATH) is started itself;
   // any other file is opened with the desktop's default application.
   bool isProgram = false;
-  if (fileName.find('/') != std::string::npos) {
+  if (fileName.find("://") != std::string::npos || fileName.rfind("mailto:", 0) == 0) {
+    isProgram = false;  // an address: the desktop's handler opens it
+  } else if (fileName.find('/') != std::string::npos) {
     std::string full = fileName;
     if (!dir.empty() && fileName[0] != '/') full = dir + "/" + fileName;
     if (::access(full.c_str(), F_OK) != 0) return false;

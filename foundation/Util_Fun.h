@@ -265,10 +265,10 @@ QSize GetAverageCharSize(const QFont& font);
 bool InputQueryBox(const std::string& caption, const std::string& prompt, std::string& value, int width = 0,
                    int height = 0);
 
-// Starts a program, or opens a file with the desktop's default application, detached, in
-// folder dir ("" for the current folder). Arguments go to the program as a list, never
-// through a shell. showMode is accepted for the callers' sake and has no effect here.
-// Returns false when nothing could be started.
+// Starts a program, or opens a file or an address ("https://…", "mailto:…") with the
+// desktop's default application (xdg-open), detached, in folder dir ("" for the current
+// folder). Arguments go to the program as a list, never through a shell. showMode is
+// accepted for the callers' sake and has no effect here. False when nothing could be started.
 bool ExecuteFile(const std::string& fileName, const std::vector<std::string>& params, const std::string& dir,
                  int showMode = 1);
 // The same with the parameters as one text, split like a command line (quotes group words).
