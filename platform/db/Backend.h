@@ -34,6 +34,8 @@ class Statement {
   virtual std::string ColumnOrigin(int i) const = 0;    // origin column, "" for expressions
   virtual std::string ColumnDeclType(int i) const = 0;  // declared type, "" for expressions
   virtual Value Column(int i) const = 0;
+  // The field a column shows when its declared type says it (false for expressions).
+  virtual bool ColumnDef(int i, FieldDef& out) const = 0;
   virtual bool ReadOnly() const = 0;  // the statement does not write
 };
 

@@ -159,6 +159,7 @@ class Field {
   Value Normalize(const Value& v) const;
 
  private:
+  friend class DataSet;
   std::string FormatNumberText(const std::string& mask) const;
   DataSet& ds_;
   std::string name_;
@@ -244,10 +245,10 @@ class DataSet {
   bool FilterCaseInsensitive = false;
 
   // Search from the first row in the current order; true and positioned when found.
-  bool Locate(const std::string& fields, const std::vector<Value>& values,
+  virtual bool Locate(const std::string& fields, const std::vector<Value>& values,
               LocateOptions options = {});
   // The value of resultField of the first row matching, without moving; null when none.
-  Value Lookup(const std::string& keyFields, const std::vector<Value>& values,
+  virtual Value Lookup(const std::string& keyFields, const std::vector<Value>& values,
                const std::string& resultField);
 
   Bookmark GetBookmark() const;
@@ -317,7 +318,8 @@ class DataSet {
   virtual bool FetchLast(Row& out) = 0;
   virtual bool FetchNext(const Row& from, Row& out) = 0;
   virtual bool FetchPrior(const Row& from, Row& out) = 0;
-  virtual bool FetchById(int64_t id, Row& out) = 0;  // the row if it passes range and filter
+  // The row by id: when anyRow, whatever range and filter say (for Edit's re-read).
+  virtual bool FetchById(int64_t id, Row& out, bool anyRow) = 0;
   virtual int64_t CountRows() = 0;                     // without OnFilterRecord
   virtual int64_t CountBefore(const Row& row) = 0;     // rows before it in the current order
   // Write transaction around a post or delete (joined when one is open); default none.
@@ -333,8 +335,6 @@ class DataSet {
 
   // Helpers for subclasses.
   void ResetFields(const std::vector<FieldSpec>& specs);
-  // Re-reads the current position after the range, index or master changed: first row.
-  void Reread();
   void SetCurrent(const Row& r);
   void SetEmpty();
   bool TextFilterActive() const { return filtered_ && !filter_.empty(); }
@@ -342,14 +342,20 @@ class DataSet {
   int DataFieldCount() const { return dataFields_; }
   const Row& CurrentRow() const { return buffer_; }
   bool HasCurrent() const { return hasRow_; }
-  // Calls f inside BeforeScroll/AfterScroll unless in edit; posts pending edits first.
+  bool Accept(const Row& r);  // OnFilterRecord
+  // Finds the first row (in order) whose fields match; used by Locate and Lookup.
+  virtual bool FindMatch(const std::vector<int>& fields, const std::vector<Value>& values,
+                         LocateOptions options, Row& out);
+  bool FirstAccepted(Row& out);
+  bool NextAccepted(const Row& from, Row& out);
+  // Posts a pending edit, then calls f between BeforeScroll and AfterScroll.
   void Scroll(const std::function<void()>& f);
+  // The first row becomes current (scroll events, no post), after the range, index or
+  // master changed.
+  void Reposition();
 
  private:
-  bool Accept(const Row& r);
-  bool NextAccepted(const Row& from, Row& out);
   bool PriorAccepted(const Row& from, Row& out);
-  bool FirstAccepted(Row& out);
   bool LastAccepted(Row& out);
   void CalcFields();
   void SetState(DataSetState s);

@@ -62,7 +62,7 @@ class Query : public DataSet {
   const std::string& LastError() const { return lastError_; }
 
   bool RequestLive = false;
-  bool UniDirectional = false;  // forward only: Prior/Last raise
+  bool UniDirectional = false;  // a hint only: results are read once either way
   bool UserSql = false;
   bool AllowWrites = false;
 
@@ -75,7 +75,7 @@ class Query : public DataSet {
   bool FetchLast(Row& out) override;
   bool FetchNext(const Row& from, Row& out) override;
   bool FetchPrior(const Row& from, Row& out) override;
-  bool FetchById(int64_t id, Row& out) override;
+  bool FetchById(int64_t id, Row& out, bool anyRow) override;
   int64_t CountRows() override;
   int64_t CountBefore(const Row& row) override;
   void BeginWrite() override;
@@ -88,7 +88,9 @@ class Query : public DataSet {
  private:
   Database& Db();
   void ParseParams();
-  bool Passes(const Row& r) const;
+  void ApplyFilter();
+  Connection& ConnFor();
+  void BindParams(Statement& st);
   std::unique_ptr<Statement> PrepareChecked(Connection& c, const std::string& sql);
 
   Session* session_ = nullptr;
@@ -102,8 +104,9 @@ class Query : public DataSet {
   // Result rows; the row id is the position + 1 (or the table row id for live results).
   std::vector<Row> rows_;
   std::vector<size_t> visible_;  // positions passing the text filter
+  std::vector<int64_t> liveIds_;  // table row id of each result row (live results)
+  std::vector<bool> deleted_;
   std::string liveTable_;
-  std::vector<std::string> liveCols_;
   std::unique_ptr<Database::WriteScope> write_;
 };
 

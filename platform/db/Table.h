@@ -90,7 +90,7 @@ class Table : public DataSet {
   bool FetchLast(Row& out) override;
   bool FetchNext(const Row& from, Row& out) override;
   bool FetchPrior(const Row& from, Row& out) override;
-  bool FetchById(int64_t id, Row& out) override;
+  bool FetchById(int64_t id, Row& out, bool anyRow) override;
   int64_t CountRows() override;
   int64_t CountBefore(const Row& row) override;
   void BeginWrite() override;
@@ -101,6 +101,10 @@ class Table : public DataSet {
   void FilterChanged() override;
   void InvalidateCache() override;
 
+ protected:
+  bool FindMatch(const std::vector<int>& fields, const std::vector<Value>& values,
+                 LocateOptions options, Row& out) override;
+
  private:
   class MasterLink;
   struct KeyCol {
@@ -109,18 +113,25 @@ class Table : public DataSet {
   };
   Database& Db();
   void ResolveOrder();
+  void OrderChanged();
   void BuildWhere();
+  void MasterChanged();
+  std::vector<Value> MasterValues() const;
+  std::string q(const std::string& name) const;
+  std::string ColSql(int field, bool nocase) const;
   std::string SelectList() const;
-  bool FetchPage(const Row* from, bool forward, bool inclusive, Row& out);
-  bool FetchOne(const std::string& extraWhere, const std::vector<Value>& extraParams,
-                bool forward, Row& out);
+  std::string OrderSql(bool forward) const;
   std::string KeyCompare(const std::vector<Value>& vals, size_t n, const char* op,
                          std::vector<Value>& params) const;
-  std::vector<Value> RowKey(const Row& r, size_t n) const;
+  std::string Renumber(const std::string& cond, size_t offset) const;
+  std::vector<Value> RowKey(const Row& r) const;
   Value KeyValue(int field, const Value& v) const;
-  void MasterChanged();
-  void OrderChanged();
-  void Cursorless(const std::function<void()>& f);
+  size_t Select(const std::string& extra, const std::vector<Value>& extraParams, bool forward,
+                size_t limit, std::vector<Row>& out);
+  int64_t Count(const std::string& extra, const std::vector<Value>& extraParams);
+  bool FetchStep(const Row& from, Row& out, bool forward);
+  bool FindFirstWhere(const std::string& cond, const std::vector<Value>& params, Row& out);
+  bool CacheValid();
 
   Session* session_ = nullptr;
   Database* db_ = nullptr;
@@ -131,24 +142,25 @@ class Table : public DataSet {
   std::string indexName_;
   bool descending_ = false;
   std::vector<KeyCol> key_;  // order columns (the row id follows)
-  std::vector<std::string> cols_;
   TableDef def_;
   bool hasRange_ = false;
   std::vector<Value> rangeStart_, rangeEnd_;
   DataSource* masterSource_ = nullptr;
   std::string masterFields_;
   std::unique_ptr<MasterLink> masterLink_;
-  std::string where_;  // range + master + filter, "" when none
+  std::vector<Value> appliedMaster_;
+  bool whereBuilt_ = false;
+  std::string where_;  // master + range + filter, "" when none
   std::vector<Value> whereParams_;
-  // Page cache: rows following (or preceding) the current row.
+  // Page cache: the rows that follow (or precede) the row pageAnchor_ in move order.
   std::vector<Row> page_;
   size_t pagePos_ = 0;
+  int64_t pageAnchor_ = 0;
   bool pageForward_ = true;
-  bool pageAtEnd_ = false;  // the page holds the last rows of the order
+  bool pageAtEnd_ = false;
   size_t pageSize_ = 16;
   uint64_t serial_ = 0;
   std::unique_ptr<Database::WriteScope> write_;
-  bool inDelete_ = false;
 };
 
 }  // namespace db

@@ -1,0 +1,439 @@
+// The SQLite backend: connections, statements, the BIG5 collations, the dialect and catalog.
+//
+// Every connection runs in rollback-journal mode with full sync (a commit is on disk when it
+// returns), a busy timeout (waits, never fails at once, while another process writes), and
+// case-sensitive LIKE. Column types carry the structure's type letter in their declared
+// type ("ALPHA_TEXT(20)", "SHORT_INT", ...) with SQLite affinities chosen by the name; every
+// text column and index uses the BIG5 collation. Index names in the file are
+// "<table>$<index>", the primary key "<table>$PK".
+#include <sqlite3.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "platform/codec/Big5.h"
+#include "platform/db/Backend.h"
+#include "platform/db/SqlTranslator.h"
+
+namespace db {
+
+namespace {
+
+inline uint32_t CollKey(char32_t cp, bool nc) {
+  if (cp < 0x80) {
+    if (nc && cp >= 'a' && cp <= 'z') cp -= 32;
+    return cp;
+  }
+  int c = codec::Big5Code(cp);
+  if (c >= 0) return static_cast<uint32_t>(c);
+  return 0x10000u + cp;  // no Big5 code: after every Big5 character, by code point
+}
+
+int Compare(const unsigned char* a, size_t na, const unsigned char* b, size_t nb, bool nc) {
+  size_t i = 0, j = 0;
+  std::string_view sa(reinterpret_cast<const char*>(a), na);
+  std::string_view sb(reinterpret_cast<const char*>(b), nb);
+  while (i < na && j < nb) {
+    unsigned char x = a[i], y = b[j];
+    if (x < 0x80 && y < 0x80) {
+      if (nc) {
+        if (x >= 'a' && x <= 'z') x -= 32;
+        if (y >= 'a' && y <= 'z') y -= 32;
+      }
+      if (x != y) return x < y ? -1 : 1;
+      ++i;
+      ++j;
+      continue;
+    }
+    uint32_t kx = CollKey(codec::NextCodePoint(sa, i), nc);
+    uint32_t ky = CollKey(codec::NextCodePoint(sb, j), nc);
+    if (kx != ky) return kx < ky ? -1 : 1;
+  }
+  if (i < na) return 1;
+  if (j < nb) return -1;
+  if (nc) return 0;
+  // Equal keys from different bytes (invalid UTF-8): order by bytes so equality stays exact.
+  int c = sa.compare(sb);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int CollBig5(void*, int na, const void* a, int nb, const void* b) {
+  return Compare(static_cast<const unsigned char*>(a), static_cast<size_t>(na),
+                 static_cast<const unsigned char*>(b), static_cast<size_t>(nb), false);
+}
+int CollBig5Nc(void*, int na, const void* a, int nb, const void* b) {
+  return Compare(static_cast<const unsigned char*>(a), static_cast<size_t>(na),
+                 static_cast<const unsigned char*>(b), static_cast<size_t>(nb), true);
+}
+
+std::string Quote(std::string_view name) {
+  std::string s = "\"";
+  for (char c : name) {
+    if (c == '"') s += '"';
+    s += c;
+  }
+  return s + "\"";
+}
+
+FieldDef ParseDeclType(const std::string& name, const std::string& decl);
+
+class SqliteStatement : public Statement {
+ public:
+  SqliteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+  ~SqliteStatement() override { sqlite3_finalize(st_); }
+
+  int ParamCount() const override { return sqlite3_bind_parameter_count(st_); }
+  std::string ParamName(int i) const override {
+    const char* n = sqlite3_bind_parameter_name(st_, i);
+    return n ? n : "";
+  }
+  void Bind(int i, const Value& v) override {
+    int rc;
+    if (v.IsNull())
+      rc = sqlite3_bind_null(st_, i);
+    else if (v.IsInteger())
+      rc = sqlite3_bind_int64(st_, i, v.AsInteger());
+    else if (v.IsReal())
+      rc = sqlite3_bind_double(st_, i, v.AsFloat());
+    else if (v.IsText())
+      rc = sqlite3_bind_text(st_, i, v.Text().data(), static_cast<int>(v.Text().size()),
+                             SQLITE_TRANSIENT);
+    else
+      rc = sqlite3_bind_blob(st_, i, v.Text().data(), static_cast<int>(v.Text().size()),
+                             SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(db_));
+  }
+  bool Step() override {
+    for (int attempt = 0;; ++attempt) {
+      int rc = sqlite3_step(st_);
+      if (rc == SQLITE_ROW) return true;
+      if (rc == SQLITE_DONE) {
+        return false;
+      }
+      if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && attempt < 200) {
+        // The busy timeout has already waited; a read that met a writer's commit retries.
+        sqlite3_reset(st_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      std::string msg = sqlite3_errmsg(db_);
+      sqlite3_reset(st_);
+      throw EDatabaseError(msg);
+    }
+  }
+  void Reset() override {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
+  int ColumnCount() const override { return sqlite3_column_count(st_); }
+  std::string ColumnName(int i) const override {
+    const char* n = sqlite3_column_name(st_, i);
+    return n ? n : "";
+  }
+  std::string ColumnTable(int i) const override {
+    const char* n = sqlite3_column_table_name(st_, i);
+    return n ? n : "";
+  }
+  std::string ColumnOrigin(int i) const override {
+    const char* n = sqlite3_column_origin_name(st_, i);
+    return n ? n : "";
+  }
+  std::string ColumnDeclType(int i) const override {
+    const char* n = sqlite3_column_decltype(st_, i);
+    return n ? n : "";
+  }
+  Value Column(int i) const override {
+    switch (sqlite3_column_type(st_, i)) {
+      case SQLITE_INTEGER: return Value(static_cast<int64_t>(sqlite3_column_int64(st_, i)));
+      case SQLITE_FLOAT: return Value(sqlite3_column_double(st_, i));
+      case SQLITE_TEXT: {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+        return Value(std::string(p, static_cast<size_t>(sqlite3_column_bytes(st_, i))));
+      }
+      case SQLITE_BLOB: {
+        auto p = static_cast<const char*>(sqlite3_column_blob(st_, i));
+        return Value(Bytes{std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st_, i)))});
+      }
+      default: return Value();
+    }
+  }
+  bool ReadOnly() const override { return sqlite3_stmt_readonly(st_) != 0; }
+  bool ColumnDef(int i, FieldDef& out) const override;
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* st_;
+};
+
+// Declared column types: the affinity comes from the name (TEXT, REAL, INT, BLOB).
+struct TypeName {
+  FieldType type;
+  const char* name;
+};
+const TypeName kTypes[] = {
+    {FieldType::String, "ALPHA_TEXT"},     {FieldType::Memo, "MEMO_TEXT"},
+    {FieldType::Float, "NUMBER_REAL"},     {FieldType::Currency, "MONEY_REAL"},
+    {FieldType::SmallInt, "SHORT_INT"},    {FieldType::Integer, "LONG_INT"},
+    {FieldType::Date, "DATE_TEXT"},        {FieldType::Time, "TIME_TEXT"},
+    {FieldType::DateTime, "STAMP_TEXT"},   {FieldType::Boolean, "LOGICAL_INT"},
+    {FieldType::Blob, "BINARY_BLOB"},      {FieldType::AutoInc, "AUTOINC_INT"},
+};
+
+FieldDef ParseDeclType(const std::string& name, const std::string& decl) {
+  std::string base = decl;
+  int size = 0;
+  size_t p = decl.find('(');
+  if (p != std::string::npos) {
+    base = decl.substr(0, p);
+    size = std::atoi(decl.c_str() + p + 1);
+  }
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (const auto& t : kTypes)
+    if (SameName(base, t.name)) return FieldDef{name, t.type, size};
+  // A table not made by this layer: take the affinity.
+  std::string up = FoldName(base);
+  if (up.find("int") != std::string::npos) return FieldDef{name, FieldType::Integer, 0};
+  if (up.find("real") != std::string::npos || up.find("floa") != std::string::npos ||
+      up.find("doub") != std::string::npos || up.find("num") != std::string::npos)
+    return FieldDef{name, FieldType::Float, 0};
+  if (up.find("blob") != std::string::npos) return FieldDef{name, FieldType::Blob, 0};
+  return FieldDef{name, FieldType::Memo, 0};
+}
+
+bool SqliteStatement::ColumnDef(int i, FieldDef& out) const {
+  const char* d = sqlite3_column_decltype(st_, i);
+  if (!d || !*d) return false;
+  out = ParseDeclType(ColumnName(i), d);
+  return true;
+}
+
+class SqliteConnection : public Connection {
+ public:
+  SqliteConnection(const std::string& path, bool readOnly) {
+    int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    flags |= SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw EDatabaseError("Cannot open database " + path + ": " + msg);
+    }
+    sqlite3_extended_result_codes(db_, 0);
+    sqlite3_busy_timeout(db_, 30000);
+    sqlite3_create_collation_v2(db_, "BIG5", SQLITE_UTF8, nullptr, CollBig5, nullptr);
+    sqlite3_create_collation_v2(db_, "BIG5NC", SQLITE_UTF8, nullptr, CollBig5Nc, nullptr);
+    if (!readOnly) {
+      Exec("PRAGMA journal_mode=DELETE");
+    }
+    Exec("PRAGMA synchronous=FULL");
+    Exec("PRAGMA case_sensitive_like=ON");
+    Exec("PRAGMA cache_size=-16000");
+  }
+  ~SqliteConnection() override {
+    cache_.clear();
+    sqlite3_close_v2(db_);
+  }
+
+  void Exec(const std::string& sql) override {
+    for (int attempt = 0;; ++attempt) {
+      char* err = nullptr;
+      int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+      if (rc == SQLITE_OK) return;
+      std::string msg = err ? err : sqlite3_errmsg(db_);
+      sqlite3_free(err);
+      if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && attempt < 200) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      throw EDatabaseError(msg);
+    }
+  }
+  std::unique_ptr<Statement> Prepare(const std::string& sql) override {
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    int rc;
+    for (int attempt = 0;; ++attempt) {
+      rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
+      if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && attempt < 200) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        continue;
+      }
+      break;
+    }
+    if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(db_));
+    if (!st) throw EDatabaseError("Empty SQL statement");
+    while (tail && *tail && (*tail == ' ' || *tail == '\n' || *tail == '\r' || *tail == '\t' ||
+                             *tail == ';'))
+      ++tail;
+    if (tail && *tail) {
+      sqlite3_finalize(st);
+      throw EDatabaseError("Only one SQL statement may be run at a time");
+    }
+    return std::make_unique<SqliteStatement>(db_, st);
+  }
+  Statement& Cached(const std::string& sql) override {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+      it->second->Reset();
+      return *it->second;
+    }
+    if (cache_.size() > 400) cache_.clear();
+    auto st = Prepare(sql);
+    Statement& ref = *st;
+    cache_.emplace(sql, std::move(st));
+    return ref;
+  }
+  int64_t Changes() const override { return sqlite3_changes64(db_); }
+  int64_t LastInsertId() const override { return sqlite3_last_insert_rowid(db_); }
+
+  void BeginWrite() override { Exec("BEGIN IMMEDIATE"); }
+  void Commit() override { Exec("COMMIT"); }
+  void Rollback() override {
+    if (!sqlite3_get_autocommit(db_)) {
+      char* err = nullptr;
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &err);
+      sqlite3_free(err);
+    }
+  }
+
+  std::string QuoteIdent(std::string_view name) const override { return Quote(name); }
+  std::string TextCollation(bool nc) const override { return nc ? "BIG5NC" : "BIG5"; }
+  std::string ColumnTypeSql(const FieldDef& f) const override {
+    for (const auto& t : kTypes) {
+      if (t.type != f.type) continue;
+      std::string s = t.name;
+      if (f.type == FieldType::String || (f.type == FieldType::Memo && f.size > 0))
+        s += "(" + std::to_string(f.size) + ")";
+      // Every column, numbers too, so that comparisons and indexes share one collation.
+      return s + " COLLATE BIG5";
+    }
+    return "TEXT";
+  }
+  std::string RowIdColumn() const override { return "rowid"; }
+  std::string TranslateSql(std::string_view sql) const override {
+    return TranslateSqlToSqlite(sql);
+  }
+
+  std::vector<std::string> TableNames() override {
+    std::vector<std::string> out;
+    auto st = Prepare(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
+        "ORDER BY name");
+    while (st->Step()) out.push_back(st->Column(0).AsString());
+    return out;
+  }
+  bool TableExists(std::string_view name) override { return !ActualTableName(name).empty(); }
+  std::string ActualTableName(std::string_view name) override {
+    Statement& st = Cached(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name = ?1 COLLATE NOCASE");
+    st.Bind(1, Value(std::string(name)));
+    std::string out;
+    if (st.Step()) out = st.Column(0).AsString();
+    st.Reset();
+    return out;
+  }
+  TableDef Describe(std::string_view name) override {
+    std::string actual = ActualTableName(name);
+    if (actual.empty()) throw EDatabaseError("Table does not exist: " + std::string(name));
+    TableDef def;
+    def.name = actual;
+    {
+      auto st = Prepare("PRAGMA table_info(" + Quote(actual) + ")");
+      while (st->Step())
+        def.fields.push_back(ParseDeclType(st->Column(1).AsString(), st->Column(2).AsString()));
+    }
+    std::vector<std::pair<std::string, std::string>> idx;
+    {
+      auto st = Prepare(
+          "SELECT name, sql FROM sqlite_master WHERE type='index' AND tbl_name = ?1 "
+          "AND sql IS NOT NULL ORDER BY rowid");
+      st->Bind(1, Value(actual));
+      while (st->Step()) idx.emplace_back(st->Column(0).AsString(), st->Column(1).AsString());
+    }
+    const std::string prefix = actual + "$";
+    for (auto& [iname, sql] : idx) {
+      IndexDef d;
+      std::string local = iname.size() > prefix.size() && SameName(iname.substr(0, prefix.size()), prefix)
+                              ? iname.substr(prefix.size())
+                              : iname;
+      if (local == "PK") {
+        d.primary = true;
+        d.unique = true;
+      } else {
+        d.name = local;
+        d.unique = FoldName(sql.substr(0, 13)) == "create unique";
+      }
+      auto st = Prepare("PRAGMA index_xinfo(" + Quote(iname) + ")");
+      bool first = true;
+      while (st->Step()) {
+        if (st->Column(5).AsInteger() == 0) continue;  // the row id
+        d.fields.push_back(st->Column(2).AsString());
+        if (first) {
+          d.descending = st->Column(3).AsInteger() != 0;
+          d.caseInsensitive = SameName(st->Column(4).AsString(), "BIG5NC");
+          first = false;
+        }
+      }
+      if (d.primary)
+        def.indexes.insert(def.indexes.begin(), d);
+      else
+        def.indexes.push_back(d);
+    }
+    return def;
+  }
+  void CreateTable(const TableDef& def) override {
+    if (def.fields.empty()) throw EDatabaseError("Table " + def.name + " has no fields");
+    std::string sql = "CREATE TABLE " + Quote(def.name) + " (";
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+      for (size_t j = 0; j < i; ++j)
+        if (SameName(def.fields[j].name, def.fields[i].name))
+          throw EDatabaseError("Table " + def.name + ": field " + def.fields[i].name + " twice");
+      if (i) sql += ", ";
+      sql += Quote(def.fields[i].name) + " " + ColumnTypeSql(def.fields[i]);
+    }
+    sql += ")";
+    Exec(sql);
+    for (const auto& ix : def.indexes) {
+      if (ix.fields.empty()) throw EDatabaseError("Table " + def.name + ": index without fields");
+      std::string iname = IndexSqlName(def.name, ix.primary ? "PK" : ix.name);
+      std::string s = (ix.primary || ix.unique) ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+      s += Quote(iname) + " ON " + Quote(def.name) + " (";
+      for (size_t i = 0; i < ix.fields.size(); ++i) {
+        if (def.FieldIndex(ix.fields[i]) < 0)
+          throw EDatabaseError("Table " + def.name + ": index field " + ix.fields[i] + " missing");
+        if (i) s += ", ";
+        s += Quote(def.fields[static_cast<size_t>(def.FieldIndex(ix.fields[i]))].name);
+        s += ix.caseInsensitive ? " COLLATE BIG5NC" : " COLLATE BIG5";
+        if (ix.descending) s += " DESC";
+      }
+      s += ")";
+      Exec(s);
+    }
+  }
+  void DropTable(std::string_view name) override {
+    std::string actual = ActualTableName(name);
+    if (!actual.empty()) Exec("DROP TABLE " + Quote(actual));
+  }
+  std::string IndexSqlName(std::string_view table, std::string_view index) const override {
+    return std::string(table) + "$" + std::string(index);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::map<std::string, std::unique_ptr<Statement>> cache_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> Connection::OpenSqlite(const std::string& path, bool readOnly) {
+  return std::make_unique<SqliteConnection>(path, readOnly);
+}
+
+int CompareBig5(std::string_view a, std::string_view b, bool caseInsensitive) {
+  return Compare(reinterpret_cast<const unsigned char*>(a.data()), a.size(),
+                 reinterpret_cast<const unsigned char*>(b.data()), b.size(), caseInsensitive);
+}
+
+}  // namespace db
