@@ -239,6 +239,8 @@ struct TOpenDirBox {
 // ---------------------------------------------------------------------------------------
 
 class TBaseDm {
+  std::unique_ptr<TMyRegistry> inif_;  // first: Inif refers to it
+
  public:
   // Runs BaseDmCreate. Program-wide instance: BaseDm (assigned by the program entry).
   TBaseDm();
@@ -293,7 +295,6 @@ class TBaseDm {
   void CheckPrinter();
   void AskMissingFolders();
 
-  std::unique_ptr<TMyRegistry> inif_;
   std::vector<std::string> acRepWorkList_, prnFlowMonStarts_, prnFlowMonEnds_, prnFlowCriteria_;
 };
 
