@@ -59,6 +59,7 @@ void SetPaperByName(report::Report& report, const std::string& paperName, int le
 void SetPaperByName(report::Report& report, const std::string& paperName, int length, int width, bool skipDriver) {
   // The report prints on the current printer with the chosen bin.
   report.outputBin = OutBin;
+  const bool noSizeGiven = length == 0 && width == 0;
 
   const PaperRow* row = FindPaper(paperName);
   if (row) {
@@ -94,7 +95,7 @@ void SetPaperByName(report::Report& report, const std::string& paperName, int le
   report.SetPaper(page);
 
   if (skipDriver) return;
-  if (paperName == gApplied.name && ((length == gApplied.length && width == gApplied.width) || (length == 0 && width == 0)))
+  if (paperName == gApplied.name && ((length == gApplied.length && width == gApplied.width) || noSizeGiven))
     return;
   gApplied.name = paperName;
   gApplied.length = length;

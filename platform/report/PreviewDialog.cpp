@@ -134,4 +134,11 @@ void Report::Preview(QWidget* parent) {
   if (afterPreview) afterPreview(*this);
 }
 
+void Report::PrintOrPreview(bool printDirectly, QWidget* parent) {
+  if (printDirectly)
+    Print();
+  else
+    Preview(parent);
+}
+
 }  // namespace report

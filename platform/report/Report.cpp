@@ -316,6 +316,7 @@ struct Report::Run_ {
   Band* summary = nullptr;
   Band* pageFooter = nullptr;
   std::vector<Band*> groups;
+  std::vector<std::vector<std::string>> groupFields;  // split once per run
   std::vector<Band*> subs;
   std::vector<SumText*> sums;
   std::map<std::string, std::shared_ptr<const QImage>> images;
@@ -340,7 +341,10 @@ struct Report::Run_ {
         case BandKind::Detail: if (!detail) detail = b.get(); break;
         case BandKind::Summary: if (!summary) summary = b.get(); break;
         case BandKind::PageFooter: if (!pageFooter) pageFooter = b.get(); break;
-        case BandKind::GroupHeader: groups.push_back(b.get()); break;
+        case BandKind::GroupHeader:
+          groups.push_back(b.get());
+          groupFields.push_back(SplitFieldList(b->groupFields));
+          break;
         case BandKind::SubDetail: subs.push_back(b.get()); break;
         case BandKind::GroupFooter: break;
       }
@@ -538,11 +542,12 @@ struct Report::Run_ {
     }
   }
 
-  std::string KeyOf(Band* g) const {
+  std::string KeyOf(size_t level) const {
+    Band* g = groups[level];
     if (g->groupKey) return g->groupKey();
     std::string k;
     if (r.dataSet)
-      for (auto& f : SplitFieldList(g->groupFields)) {
+      for (auto& f : groupFields[level]) {
         k += r.dataSet->FieldText(f);
         k += '\x1f';
       }
@@ -551,14 +556,14 @@ struct Report::Run_ {
 
   size_t ChangedLevel(const std::vector<std::string>& keys) const {
     for (size_t i = 0; i < groups.size(); ++i)
-      if (KeyOf(groups[i]) != keys[i]) return i;
+      if (KeyOf(i) != keys[i]) return i;
     return groups.size();
   }
 
   void Headers(size_t from, std::vector<std::string>& keys) {
     for (size_t i = 0; i < groups.size(); ++i) {
       if (i >= from) PrintBand(*groups[i]);
-      keys[i] = KeyOf(groups[i]);
+      keys[i] = KeyOf(i);
     }
   }
 

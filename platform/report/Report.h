@@ -317,6 +317,8 @@ class Report {
   bool ChoosePrinterAndPrint(const std::string& caption = "列印");
   // The modal preview; its Print runs the report again as a printer run.
   void Preview(QWidget* parent = nullptr);
+  // Print() when printDirectly (the forms' "直接列印，不要預覽"), else Preview().
+  void PrintOrPreview(bool printDirectly, QWidget* parent = nullptr);
   std::string printerName;  // "" = the default printer
   int outputBin = 0;        // the printer's bin code (1 upper, 2 lower, ...); 0 = leave
   void SetPrinter(QPrinter* printer) { externalPrinter_ = printer; }

@@ -7,10 +7,10 @@
 #include <QImage>
 #include <QString>
 
-#include <map>
 #include <memory>
 #include <mutex>
-#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 namespace report {
 
@@ -52,21 +52,39 @@ QPaintDevice* Device96() {
   return img;
 }
 
-using Key = std::tuple<std::string, double, bool, bool, bool, bool>;
-
 // Font engines round advances to whole pixels; measuring at kOversample times the size and
 // scaling back keeps the error of a line far below a unit.
 constexpr double kOversample = 64.0;
 
-const QFontMetricsF& Metrics(const FontSpec& font) {
-  static std::map<Key, std::unique_ptr<QFontMetricsF>> cache;
-  Key k{font.name, font.size, font.bold, font.italic, font.underline, font.strikeOut};
-  auto it = cache.find(k);
-  if (it == cache.end()) {
-    // logicalDpiY of the device is 96: points need no other scaling.
-    it = cache.emplace(k, std::make_unique<QFontMetricsF>(ToQFont(font, kOversample), Device96())).first;
+// Metrics of one font: line values and the advance of each character met so far. A line's
+// width is the sum of its characters' advances (kerning is off in ToQFont), so measuring
+// costs a table look-up per character after the first use.
+struct FontEntry {
+  FontSpec spec;
+  QFontMetricsF fm;
+  double lineSpacing, ascent;
+  std::unordered_map<char32_t, double> advance;
+  explicit FontEntry(const FontSpec& s)
+      : spec(s), fm(ToQFont(s, kOversample), Device96()), lineSpacing(fm.lineSpacing() / kOversample),
+        ascent(fm.ascent() / kOversample) {}
+  double Advance(char32_t cp) {
+    auto it = advance.find(cp);
+    if (it != advance.end()) return it->second;
+    QString one = cp > 0xFFFF ? QString::fromUcs4(&cp, 1) : QString(QChar(static_cast<char16_t>(cp)));
+    double a = fm.horizontalAdvance(one) / kOversample;
+    advance.emplace(cp, a);
+    return a;
   }
-  return *it->second;
+};
+
+FontEntry& Entry(const FontSpec& font) {
+  static std::vector<std::unique_ptr<FontEntry>> cache;
+  static FontEntry* last = nullptr;
+  if (last && last->spec == font) return *last;
+  for (auto& e : cache)
+    if (e->spec == font) return *(last = e.get());
+  cache.push_back(std::make_unique<FontEntry>(font));
+  return *(last = cache.back().get());
 }
 
 // Characters after which and before which a line may break without a space.
@@ -79,11 +97,15 @@ bool BreaksAnywhere(char32_t cp) {
 
 double TextWidth(const std::string& text, const FontSpec& font) {
   if (text.empty()) return 0;
-  return Metrics(font).horizontalAdvance(QString::fromStdString(text)) / kOversample;
+  FontEntry& e = Entry(font);
+  double w = 0;
+  size_t pos = 0;
+  while (pos < text.size()) w += e.Advance(codec::NextCodePoint(text, pos));
+  return w;
 }
 
-double LineHeight(const FontSpec& font) { return Metrics(font).lineSpacing() / kOversample; }
-double Ascent(const FontSpec& font) { return Metrics(font).ascent() / kOversample; }
+double LineHeight(const FontSpec& font) { return Entry(font).lineSpacing; }
+double Ascent(const FontSpec& font) { return Entry(font).ascent; }
 
 namespace {
 
