@@ -144,6 +144,15 @@ void TCalcInterpreter::GetToken() {
     Limit("token longer than " + std::to_string(kMaxToken) + " bytes: [" + codec::CutBig5(token_, 40) + "...]");
 }
 
+// Deeply nested input would otherwise exhaust the stack.
+struct TCalcInterpreter::Nest {
+  explicit Nest(TCalcInterpreter& c) : calc(c) {
+    if (++calc.depth_ > kMaxDepth) calc.Limit("expression nested deeper than " + std::to_string(kMaxDepth));
+  }
+  ~Nest() { --calc.depth_; }
+  TCalcInterpreter& calc;
+};
+
 void TCalcInterpreter::Putback() { pos_ = tokenStart_; }
 
 bool TCalcInterpreter::IsDelim(const char* text) const { return tokenType_ == kDelimiter && token_ == text; }
@@ -190,6 +199,7 @@ double TCalcInterpreter::EvalExp() {
 }
 
 void TCalcInterpreter::Level2(double& r) {
+  Nest nest(*this);
   Level3(r);
   while (IsDelim("+") || IsDelim("-")) {
     const bool plus = token_ == "+";
@@ -219,6 +229,7 @@ void TCalcInterpreter::Level3(double& r) {
 void TCalcInterpreter::Level4(double& r) {
   Level5(r);
   if (IsDelim("^")) {
+    Nest nest(*this);
     GetToken();
     double t = 0;
     Level4(t);  // right-associative
@@ -373,6 +384,7 @@ bool TCalcInterpreter::Cal_book(TCalcLines& program, TCalcLines& output, double&
   vars_.clear();
   prog_.clear();
   pos_ = tokenStart_ = 0;
+  depth_ = 0;
   out_ = &output;
   double last = 0;
   bool result = true;

@@ -30,6 +30,7 @@ class TCalcInterpreter {
   static constexpr size_t kMaxToken = 79;     // Big5 bytes of one token
   static constexpr size_t kMaxLine = 200;     // Big5 bytes of one program line
   static constexpr size_t kMaxProgram = 65535;  // Big5 bytes of the joined program
+  static constexpr int kMaxDepth = 200;         // nested parentheses, powers and calls
 
   // Token types and codes, as the interpreter's messages show them.
   enum TokenType { kNone = 0, kDelimiter = 1, kVariable = 2, kNumber = 3, kCommand = 4, kQuote = 6, kFunction = 7 };
@@ -59,6 +60,7 @@ class TCalcInterpreter {
   struct Stop {  // ends a run early
     bool stores;
   };
+  struct Nest;  // counts nesting; stops the run beyond kMaxDepth
 
   void GetToken();
   void Putback();
@@ -91,6 +93,7 @@ class TCalcInterpreter {
   std::string prog_;
   size_t pos_ = 0;
   size_t tokenStart_ = 0;  // where the current token began (for Putback)
+  int depth_ = 0;          // nesting of the expression being evaluated
   std::string token_;
   int tokenType_ = kNone;
   int tokenCode_ = 0;

@@ -244,6 +244,18 @@ TEST_F(Calc, LimitsStopTheRun) {
   EXPECT_NE(output[0].find("token longer"), std::string::npos);
   EXPECT_FALSE(Run("x=\"" + std::string(40, 'a') + "現金現金現金現金現金現金現金現金現金現金\";"));  // 80 Big5 bytes
 
+  std::vector<std::string> nested(300, std::string(199, '('));  // 59,700 parentheses
+  nested.push_back("1;");
+  EXPECT_FALSE(Run(nested));
+  EXPECT_NE(output.back().find("nested deeper"), std::string::npos);
+  std::string powers = "x=2";
+  for (int i = 0; i < 60; ++i) powers += "^1";
+  EXPECT_TRUE(Run(powers + ";"));
+  EXPECT_EQ(value, 2);
+  EXPECT_TRUE(Run(std::vector<std::string>{std::string(100, '('), std::string(50, '(') + "1" + std::string(50, ')'),
+                                           std::string(100, ')') + ";"}));
+  EXPECT_EQ(value, 1);
+
   EXPECT_FALSE(Run(std::string(201, ' ') + "x=1;"));
   EXPECT_NE(output[0].find("line longer"), std::string::npos);
   EXPECT_FALSE(Run(std::vector<std::string>(330, std::string(195, ' ') + "x=1;")));
