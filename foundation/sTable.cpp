@@ -156,7 +156,7 @@ void TsTable::InternalPost(bool inserting, const db::Row& original, db::Row& buf
   db::Table::InternalPost(inserting, original, buffer);
   // The cascade runs inside the post's write transaction: a failure anywhere below rolls
   // back the master's write together with every detail row already rewritten.
-  if (!inserting && isMaster && wasEditing_) Cascade(buffer);
+  if (!inserting && isMaster && wasEditing_) Cascade();
 }
 
 void TsTable::RollbackWrite() {
@@ -164,7 +164,7 @@ void TsTable::RollbackWrite() {
   if (auto* d = GetDatabase()) d->Touch();  // cursors that read rolled-back rows re-read
 }
 
-void TsTable::Cascade(db::Row& buffer) {
+void TsTable::Cascade() {
   RulesOff rulesOff;
   inCascade_ = true;
   struct Reset {
@@ -175,28 +175,30 @@ void TsTable::Cascade(db::Row& buffer) {
     bool same = true;
     for (int i = 0; i < kMaxLinkFields; ++i)
       if (newKeys_[slot][i] != oldKeys_[slot][i]) same = false;
-    if (!same) CascadeSlot(slot, buffer);
+    if (!same) CascadeSlot(slot);
   }
 }
 
-void TsTable::CascadeSlot(int slot, db::Row& buffer) {
+void TsTable::CascadeSlot(int slot) {
   db::Table& detail = *Details[slot];
   const auto fields = LinkFields(slot);
   std::vector<db::Field*> masterFields;
   for (const auto& f : fields) masterFields.push_back(&FieldByName(f));
 
-  // Show the detail the rows that still carry the old key: the master's buffer holds the
-  // old link values while the rows are walked, the new ones again afterwards.
-  const std::vector<db::Value> posted = buffer.values;
+  // Show the detail the rows that still carry the old key: the master's record buffer (which
+  // the detail follows) holds the old link values while the rows are walked, the new ones
+  // again afterwards.
+  std::vector<db::Value>& buffer = Buffer();
+  const std::vector<db::Value> posted = buffer;
   auto showKey = [&](const std::array<std::string, kMaxLinkFields>& key) {
     for (size_t i = 0; i < masterFields.size(); ++i) {
       db::Field* f = masterFields[i];
-      buffer.values[f->Index()] = f->Normalize(db::Value(key[i]));
+      buffer[f->Index()] = f->Normalize(db::Value(key[i]));
     }
     for (db::Field* f : masterFields) NotifySources(db::DataEvent::FieldChange, f);
   };
   auto restore = [&] {
-    for (db::Field* f : masterFields) buffer.values[f->Index()] = posted[f->Index()];
+    for (db::Field* f : masterFields) buffer[f->Index()] = posted[f->Index()];
     for (db::Field* f : masterFields) NotifySources(db::DataEvent::FieldChange, f);
   };
 

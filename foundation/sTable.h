@@ -87,8 +87,8 @@ class TsTable : public db::Table {
   bool Linked(int slot) const;
   std::vector<std::string> LinkFields(int slot) const;
   std::vector<std::string> CurrentValues(const std::vector<std::string>& fields) const;
-  void Cascade(db::Row& buffer);
-  void CascadeSlot(int slot, db::Row& buffer);
+  void Cascade();
+  void CascadeSlot(int slot);
 
   std::array<std::array<std::string, kMaxLinkFields>, kMaxDetails> oldKeys_{};
   std::array<std::array<std::string, kMaxLinkFields>, kMaxDetails> newKeys_{};

@@ -44,7 +44,9 @@ TEST_F(PriDmTest, CreationSetsEveryTableAndLeavesThemClosed) {
     EXPECT_EQ(w.t->IndexFieldNames(), w.index);
     EXPECT_EQ(w.t->chName, w.chName);
     EXPECT_EQ(w.t->GetDatabase(), &folder.Pri());
-    if (w.ds) EXPECT_EQ(w.ds->GetDataSet(), w.t);
+    if (w.ds) {
+      EXPECT_EQ(w.ds->GetDataSet(), w.t);
+    }
     EXPECT_NO_THROW(w.t->Open());
     w.t->Close();
   }

@@ -79,10 +79,10 @@ struct Voucher : ::testing::Test {
   }
 
   int64_t Lines(const std::string& date, int dayNo) {
-    return Count(folder.Data(), "IoChkr", "憑單日期 = ?1 and 憑單日張 = ?2", {date, dayNo});
+    return Count(folder.Data(), "IoChkr", "憑單日期 = :d and 憑單日張 = :n", {date, dayNo});
   }
   int64_t Links(const std::string& date, int dayNo) {
-    return Count(folder.Data(), "TktRel", "憑單日期 = ?1 and 憑單日張 = ?2", {date, dayNo});
+    return Count(folder.Data(), "TktRel", "憑單日期 = :d and 憑單日張 = :n", {date, dayNo});
   }
 };
 
