@@ -134,6 +134,16 @@ bool Workbook::SetNumber(int row, int col, double value, std::string format) {
   return true;
 }
 
+bool Workbook::SetText(std::string_view address, std::string text) {
+  auto ref = ParseAddress(address);
+  return ref && SetText(ref->row, ref->col, std::move(text));
+}
+
+bool Workbook::SetNumber(std::string_view address, double value, std::string format) {
+  auto ref = ParseAddress(address);
+  return ref && SetNumber(ref->row, ref->col, value, std::move(format));
+}
+
 const Cell* Workbook::At(int row, int col) const {
   auto it = cells_.find({row, col});
   return it == cells_.end() ? nullptr : &it->second;

@@ -62,6 +62,9 @@ class Workbook {
   // False (nothing set) when the cell lies outside the sheet.
   bool SetText(int row, int col, std::string text);
   bool SetNumber(int row, int col, double value, std::string format = "");
+  // The same by address ("C1", "AB12"); false for an address that is no cell of the sheet.
+  bool SetText(std::string_view address, std::string text);
+  bool SetNumber(std::string_view address, double value, std::string format = "");
   // The cell, or nullptr when it was never set.
   const Cell* At(int row, int col) const;
   void Clear(int row, int col);

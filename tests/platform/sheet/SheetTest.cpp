@@ -86,7 +86,12 @@ TEST(SheetCells, OutsideTheSheetIsRefused) {
   EXPECT_FALSE(b.SetText(1, sheet::kMaxCols + 1, "x"));
   EXPECT_FALSE(b.SetNumber(1, 1, std::nan("")));
   EXPECT_EQ(b.At(1, 1), nullptr);
-  ASSERT_TRUE(b.SetText(2, 3, "現金"));
+  EXPECT_FALSE(b.SetText("C0", "x"));
+  EXPECT_FALSE(b.SetNumber("1A", 1));
+  ASSERT_TRUE(b.SetNumber(" B7 ", 2.5, "#,##0.0"));
+  ASSERT_NE(b.At(7, 2), nullptr);
+  EXPECT_TRUE(b.At(7, 2)->isNumber);
+  ASSERT_TRUE(b.SetText("C2", "現金"));
   ASSERT_NE(b.At(2, 3), nullptr);
   EXPECT_EQ(b.At(2, 3)->text, "現金");
 }
