@@ -309,6 +309,10 @@ void TMyRegistry::Close() {
 void TMyRegistry::Record(Change c) {
   if (!open_ && !Trim(INIFile).empty()) Open();
   if (!open_) return;
+  // A line break inside a name or value would split the line and corrupt the file.
+  for (std::string* s : {&c.section, &c.key, &c.value})
+    for (char& ch : *s)
+      if (ch == '\r' || ch == '\n') ch = ' ';
   if (c.erase)
     ini_.Erase(c.section);
   else

@@ -80,6 +80,7 @@ TEST_F(Registry, TypedReadsWithDefaults) {
     r.WriteString("Init", "Lead", " 1090624");
     r.WriteString("Init", "Lower", "tRuE");
     r.WriteString("Init", "Yes", "yes");
+    r.WriteString("Init", "Broken", "a\r\n[Evil]\nb");
     r.Close();
   }
   TMyRegistry r;
@@ -105,7 +106,9 @@ TEST_F(Registry, TypedReadsWithDefaults) {
   EXPECT_DOUBLE_EQ(r.ReadFloat("Init", "Missing", 2.5), 2.5);
   EXPECT_TRUE(r.ValueExists("Init", "CoName"));
   EXPECT_FALSE(r.ValueExists("Init", "Blank"));
-  EXPECT_EQ(r.SectionValueCount("Init"), 11);
+  EXPECT_EQ(r.ReadString("Init", "Broken", ""), "a  [Evil] b");
+  EXPECT_FALSE(r.SectionExists("Evil"));
+  EXPECT_EQ(r.SectionValueCount("Init"), 12);
   EXPECT_EQ(r.SectionValueCount("Nowhere"), 0);
   r.Close();
 }
