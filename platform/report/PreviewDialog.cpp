@@ -2,6 +2,7 @@
 #include "platform/report/PreviewDialog.h"
 
 #include "platform/report/Report.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace report {
 
@@ -116,7 +118,15 @@ void PreviewDialog::Render() {
 
 void PreviewDialog::PrintClicked() {
   if (!print_) return;
-  const PageModel* printed = print_();
+  const PageModel* printed = nullptr;
+  // An error of the printing run must not unwind through the dialog's event loop: it is
+  // shown, and the preview stays open.
+  try {
+    printed = print_();
+  } catch (const std::exception& e) {
+    if (*e.what()) ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
+    return;
+  }
   ++prints_;
   if (printed && !printed->pages.empty()) {
     model_ = *printed;

@@ -139,3 +139,28 @@ TEST(ReportPreview, DirectPrintThroughTheChosenPrinter) {
   EXPECT_EQ(cr.afterPrint, 1);
   EXPECT_GT(QFileInfo(dir.path() + "/direct.pdf").size(), 0);
 }
+
+TEST(ReportPreview, AnErrorOfThePrintingRunIsShownAndThePreviewStays) {
+  CountingReport cr;
+  cr.r.beforePrint = [&](Report& rep, bool&) {
+    cr.runs.push_back(rep.CurrentRun());
+    if (rep.CurrentRun() == RunKind::Printer) throw std::runtime_error("印表機錯誤");
+  };
+  ui::ScriptedDialogsGuard dialogs;
+  bool stillOpen = false;
+  QTimer::singleShot(0, [&] {
+    PreviewDialog* dlg = OpenPreview();
+    ASSERT_TRUE(dlg);
+    const int pages = dlg->PageCount();
+    Click(dlg, "PrintBn");
+    stillOpen = dlg->isVisible();
+    EXPECT_EQ(dlg->PageCount(), pages);
+    Click(dlg, "CloseBn");
+  });
+  cr.r.Preview();
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(dialogs->Messages(), (std::vector<std::string>{"印表機錯誤"}));
+  EXPECT_EQ(cr.runs, (std::vector<RunKind>{RunKind::Preview, RunKind::Printer}));
+  EXPECT_EQ(cr.afterPrint, 0);
+  EXPECT_FALSE(cr.r.Running());
+}
