@@ -152,11 +152,38 @@ void TsTable::DoBeforePost() {
   }
 }
 
+bool TsTable::KeyChanged() const {
+  for (int slot = 0; slot < kMaxDetails && Linked(slot); ++slot)
+    if (newKeys_[slot] != oldKeys_[slot]) return true;
+  return false;
+}
+
 void TsTable::InternalPost(bool inserting, const db::Row& original, db::Row& buffer) {
-  db::Table::InternalPost(inserting, original, buffer);
   // The cascade runs inside the post's write transaction: a failure anywhere below rolls
-  // back the master's write together with every detail row already rewritten.
-  if (!inserting && isMaster && wasEditing_) Cascade();
+  // back the master's write together with every detail row already rewritten. Inside a
+  // batch's own transaction a savepoint takes the place of the post's transaction.
+  const bool cascade = !inserting && isMaster && wasEditing_ && KeyChanged();
+  db::Database* database = GetDatabase();
+  std::string savepoint;
+  if (cascade && database && database->InTransaction()) {
+    static int serial = 0;
+    savepoint = "qln_cascade_" + std::to_string(++serial);
+    database->ExecDirect("SAVEPOINT " + savepoint);
+  }
+  try {
+    db::Table::InternalPost(inserting, original, buffer);
+    if (cascade) Cascade();
+  } catch (...) {
+    if (!savepoint.empty()) {
+      try {
+        database->ExecDirect("ROLLBACK TO " + savepoint);
+        database->ExecDirect("RELEASE " + savepoint);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (!savepoint.empty()) database->ExecDirect("RELEASE " + savepoint);
 }
 
 void TsTable::RollbackWrite() {
@@ -171,12 +198,8 @@ void TsTable::Cascade() {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{inCascade_};
-  for (int slot = 0; slot < kMaxDetails && Linked(slot); ++slot) {
-    bool same = true;
-    for (int i = 0; i < kMaxLinkFields; ++i)
-      if (newKeys_[slot][i] != oldKeys_[slot][i]) same = false;
-    if (!same) CascadeSlot(slot);
-  }
+  for (int slot = 0; slot < kMaxDetails && Linked(slot); ++slot)
+    if (newKeys_[slot] != oldKeys_[slot]) CascadeSlot(slot);
 }
 
 void TsTable::CascadeSlot(int slot) {

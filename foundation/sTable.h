@@ -87,6 +87,7 @@ class TsTable : public db::Table {
   bool Linked(int slot) const;
   std::vector<std::string> LinkFields(int slot) const;
   std::vector<std::string> CurrentValues(const std::vector<std::string>& fields) const;
+  bool KeyChanged() const;
   void Cascade();
   void CascadeSlot(int slot);
 

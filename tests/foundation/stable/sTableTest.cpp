@@ -56,8 +56,10 @@ struct Voucher : ::testing::Test {
     Io_.Details[0] = &IoChkr_;
     IoChkr_.Details[0] = &TktRel_;
 
+    d.StartTransaction();
     AddVoucher("20260105", 1, 2);
     AddVoucher("20260105", 2, 1);
+    d.Commit();
     Io_.Open();
     IoChkr_.Open();
     TktRel_.Open();
@@ -171,6 +173,43 @@ TEST_F(Voucher, DetailRefusingTheKeyRollsEverythingBack) {
     EXPECT_EQ(IoChkr_.State(), db::DataSetState::Browse);
     EXPECT_EQ(TktRel_.State(), db::DataSetState::Browse);
   }
+}
+
+TEST_F(Voucher, InsideABatchTransactionARefusedCascadeLeavesTheBatchClean) {
+  TestDialogs dialogs;
+  db::Database& d = folder.Data();
+  d.StartTransaction();
+  d.ExecDirect("update Io set 摘要 = 'batch' where 憑單日張 = 2");
+  int posts = 0;
+  TktRel_.BeforePost = [&](db::DataSet&) {
+    if (++posts == 3) throw db::EDatabaseError("refused");
+  };
+  Io_.Edit();
+  Io_.FieldByName("憑單日期").SetAsString("20260109");
+  EXPECT_THROW(Io_.Post(), db::EAbort);
+  EXPECT_EQ((*dialogs).Messages().size(), 1u);
+  Io_.Cancel();
+  // The batch goes on and commits what it did itself, and only that.
+  Io_.Edit();
+  Io_.FieldByName("摘要").SetAsString("kept key");
+  Io_.Post();
+  d.Commit();
+  EXPECT_EQ(Count(d, "Io", "摘要 = 'batch'"), 1);
+  EXPECT_EQ(Count(d, "Io", "摘要 = 'kept key'"), 1);
+  EXPECT_EQ(Lines("20260105", 1), 2);
+  EXPECT_EQ(Links("20260105", 1), 4);
+  EXPECT_EQ(Count(d, "TktRel", "憑單日期 = '20260109'"), 0);
+  EXPECT_EQ(Count(d, "IoChkr", "憑單日期 = '20260109'"), 0);
+
+  // A cascade that succeeds inside a batch is committed with it.
+  posts = -100;
+  d.StartTransaction();
+  Io_.Edit();
+  Io_.FieldByName("憑單日期").SetAsString("20260110");
+  Io_.Post();
+  d.Commit();
+  EXPECT_EQ(Lines("20260110", 1), 2);
+  EXPECT_EQ(Links("20260110", 1), 4);
 }
 
 namespace {
