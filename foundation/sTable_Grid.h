@@ -112,7 +112,7 @@ class TsDbGridModel : public QAbstractTableModel, public db::DataLink {
 
  private:
   struct RowData {
-    db::Bookmark bookmark;
+    int64_t id = 0;  // the row's bookmark id; 0 for the unposted new row
     std::vector<std::string> values;  // per dataset field: AsString
     std::vector<std::string> texts;   // per dataset field: DisplayText
   };
@@ -122,6 +122,8 @@ class TsDbGridModel : public QAbstractTableModel, public db::DataLink {
   RowData ReadCurrent(db::DataSet& ds) const;
   void RefreshCurrent();
   void SyncCurrent();
+  void StateChanged();
+  void Clear();
   bool ToggleCheck(int row, int col);
   bool WriteCell(int row, int col, const std::string& text);
 
@@ -141,13 +143,22 @@ class TsDbGridDelegate : public QStyledItemDelegate {
  public:
   explicit TsDbGridDelegate(TsDbGrid& grid);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  // The open cell editor, nullptr when none.
+  QWidget* OpenEditor() const { return editor_; }
+  // Writes the open editor's text into the field (before a post).
+  void CommitOpenEditor();
+  // Commits and closes the open editor.
+  void CloseOpenEditor();
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
   TsDbGrid& grid_;
+  mutable QWidget* editor_ = nullptr;
 };
 
 // The font and colour dialogs the layout keys use (Ctrl+F8, F9, F11, F12): given the current
@@ -228,11 +239,7 @@ class TsDbGrid : public QTableView {
 
   // Runs the grid's key handling as if the key had been pressed.
   void SendKey(int key, Qt::KeyboardModifiers shift = Qt::NoModifier);
-  bool EditorOpen() const { return state() == QAbstractItemView::EditingState; }
-
-  // The layout the grid had before any saved layout was applied (the design layout).
-  const std::vector<TsDbColumn>& DesignColumns() const { return designColumns_; }
-  void KeepDesignLayout();
+  bool EditorOpen() const;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -256,9 +263,10 @@ class TsDbGrid : public QTableView {
   TsDbGridModel* model_;
   TsDbGridDelegate* delegate_;
   std::vector<TsDbColumn> columns_;
-  std::vector<TsDbColumn> designColumns_;
   bool customColumns_ = false;
   FontSpec gridFont_;
   int gridColor_ = kClWindow;
   bool following_ = false;
+  bool applying_ = false;
+  int selectedCol_ = 0;
 };

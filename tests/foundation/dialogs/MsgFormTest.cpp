@@ -71,7 +71,7 @@ TEST_F(MsgFormTest, OkReturnsTrimmedValuesAndTheDepartmentOnlyWhenTicked) {
   EXPECT_EQ(form.Ed(4)->text().toStdString(), "");
   EXPECT_FALSE(form.Chk(4)->isChecked());
   form.Ed(4)->setText(" 01 ");
-  QTest::mouseClick(form.Chk(4), Qt::LeftButton);
+  QTest::keyClick(form.Chk(4), Qt::Key_Space);
   QTest::mouseClick(form.OkBn(), Qt::LeftButton);
   ASSERT_TRUE(Finish(a));
   EXPECT_EQ(a.dep, "01");
