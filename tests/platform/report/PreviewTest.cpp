@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
@@ -79,6 +80,12 @@ TEST(ReportPreview, PrintFromThePreviewIsASecondRunForThePrinter) {
     auto* view = dlg->findChild<QLabel*>(QStringLiteral("PageView"));
     ASSERT_TRUE(view);
     EXPECT_EQ(view->pixmap().width(), static_cast<int>(std::lround(794 * 1.25)));
+    // The page is painted: some pixels of the first text are dark.
+    QImage shown = view->pixmap().toImage();
+    int dark = 0;
+    for (int y = 0; y < shown.height() / 4; ++y)
+      for (int x = 0; x < shown.width() / 2; ++x) dark += qGray(shown.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 20);
     Click(dlg, "ZoomOutBn");
     Click(dlg, "ZoomOutBn");
     EXPECT_DOUBLE_EQ(dlg->Zoom(), 0.75);
