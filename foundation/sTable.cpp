@@ -3,10 +3,16 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPrinter>
+
+#include <cmath>
 
 #include <fstream>
 
 #include "foundation/Util_Fun.h"
+#include "foundation/sTable_Grid.h"
+#include "platform/report/Output.h"
+#include "platform/report/TextMeasure.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -33,6 +39,27 @@ std::vector<db::Field*> ChooseFields(db::DataSet& ds, std::set<std::string>& mar
   TsFieldChooser chooser(ds, marks);
   chooser.Run();
   return chooser.Chosen();
+}
+
+// Field chooser, printer and font, then the pages; the dataset's controls stay put.
+void PrintChosen(db::DataSet& ds, std::set<std::string>& marks) {
+  auto fields = ChooseFields(ds, marks);
+  auto printer = ui::Dialogs().ChoosePrinter("列印");
+  if (!printer) return;
+  ::FontSpec font;  // 細明體 9
+  if (sTable_FontBox) {
+    auto chosen = sTable_FontBox(font);
+    if (!chosen) return;
+    font = *chosen;
+  }
+  report::FontSpec f;
+  f.name = font.name;
+  f.size = font.size;
+  f.bold = font.bold;
+  f.italic = font.italic;
+  f.underline = font.underline;
+  f.strikeOut = font.strikeOut;
+  PrintRecordsOutput(RecordsPageModel(ds, fields, f), *printer);
 }
 
 }  // namespace
@@ -75,6 +102,54 @@ bool WriteRecordsText(db::DataSet& ds, const std::vector<db::Field*>& fields, co
   }
   return true;
 }
+
+report::PageModel RecordsPageModel(db::DataSet& ds, const std::vector<db::Field*>& fields,
+                                   const report::FontSpec& font) {
+  report::PageModel model;
+  model.paper.kind = report::Paper::Kind::A4;
+  model.pageWidth = 794;
+  model.pageHeight = 1123;
+  const double margin = 48;
+  const double lineHeight = report::LineHeight(font);
+  const double tab = 8 * report::TextWidth("0", font);
+  double y = model.pageHeight;  // forces the first page
+  auto line = [&](const std::vector<std::string>& items) {
+    if (y + lineHeight > model.pageHeight - margin) {
+      model.pages.emplace_back();
+      y = margin;
+    }
+    double x = margin;
+    for (size_t i = 0; i < items.size(); ++i) {
+      double w = report::TextWidth(items[i], font);
+      report::TextItem t;
+      t.box = {x, y, w, lineHeight};
+      t.text = items[i];
+      t.font = font;
+      t.clip = {0, 0, static_cast<double>(model.pageWidth), static_cast<double>(model.pageHeight)};
+      model.pages.back().items.push_back(t);
+      x = margin + (std::floor((x - margin + w) / tab) + 1) * tab;
+    }
+    y += lineHeight;
+  };
+  std::vector<std::string> items;
+  for (auto* f : fields) items.push_back(f->Label());
+  line(items);
+  ds.First();
+  while (!ds.Eof()) {
+    items.clear();
+    for (auto* f : fields) items.push_back(f->AsString());
+    line(items);
+    ds.Next();
+  }
+  return model;
+}
+
+std::function<bool(const report::PageModel&, const std::string&)> PrintRecordsOutput =
+    [](const report::PageModel& pages, const std::string& printerName) {
+      QPrinter printer(QPrinter::HighResolution);
+      if (!printerName.empty()) printer.setPrinterName(QString::fromStdString(printerName));
+      return report::PaintModel(printer, pages);
+    };
 
 // ---------------------------------------------------------------------------------------
 // TsTable
@@ -278,11 +353,7 @@ void TsTable::DoAfterDelete() {
   db::Table::DoAfterDelete();
 }
 
-void TsTable::PrintRecords() {
-  // Printing needs the report layer's plain-text output; see PrintRecordsText.
-  auto fields = ChooseFields(*this, marked_);
-  (void)fields;
-}
+void TsTable::PrintRecords() { PrintChosen(*this, marked_); }
 
 void TsTable::SaveAsText() {
   auto fields = ChooseFields(*this, marked_);
@@ -363,10 +434,7 @@ void TsQuery::CloseIfOpen() {
   if (Active()) Close();
 }
 
-void TsQuery::PrintRecords() {
-  auto fields = ChooseFields(*this, marked_);
-  (void)fields;
-}
+void TsQuery::PrintRecords() { PrintChosen(*this, marked_); }
 
 void TsQuery::SaveAsText() {
   auto fields = ChooseFields(*this, marked_);

@@ -19,12 +19,14 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/db/Db.h"
+#include "platform/report/PageModel.h"
 
 class QDialog;
 class QListWidget;
@@ -156,6 +158,15 @@ class TsFieldChooser {
   QDialog* window_ = nullptr;
   QListWidget* list_ = nullptr;
 };
+
+// The pages PrintRecords sends to the printer: the header line of display labels, then one
+// line per row, in the given font on A4 portrait; the items of a line stand at tab stops of
+// eight digit widths.
+report::PageModel RecordsPageModel(db::DataSet& ds, const std::vector<db::Field*>& fields,
+                                   const report::FontSpec& font);
+// Sends the pages to the named printer ("" = the default printer); false when the printer
+// fails. Replaceable for tests.
+extern std::function<bool(const report::PageModel& pages, const std::string& printer)> PrintRecordsOutput;
 
 // One text line of PrintRecords and SaveAsText: a TAB between every two items.
 std::string TextLine(const std::vector<std::string>& items);

@@ -12,6 +12,7 @@
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable.h"
+#include "foundation/sTable_Grid.h"
 #include "tests/fixtures/DataFolder.h"
 #include "tests/fixtures/TestDialogs.h"
 
@@ -426,4 +427,73 @@ TEST(TsQuery, OpenSqlAndRunSql) {
   q.SetSqlText("select CoNo from Dep.DB");
   EXPECT_FALSE(q.Active());
   q.CloseIfOpen();
+}
+
+TEST(PrintRecords, ChosenFieldsOfAllRowsAsTextLines) {
+  DataFolder folder;
+  folder.Data().ExecDirect(
+      "insert into Cust (CustNo, Cust, Discount, TktDays) values ('C1', '甲', '', '30'), ('C2', '乙', '9', '')");
+  TsTable cust(folder.Data(), "Cust.DB");
+  cust.Open();
+  std::vector<report::PageModel> printed;
+  std::string printerUsed = "?";
+  auto savedOutput = PrintRecordsOutput;
+  PrintRecordsOutput = [&](const report::PageModel& m, const std::string& printer) {
+    printed.push_back(m);
+    printerUsed = printer;
+    return true;
+  };
+  auto savedFontBox = sTable_FontBox;
+  std::optional<FontSpec> fontAnswer = FontSpec{"標楷體", 12};
+  sTable_FontBox = [&](const FontSpec&) { return fontAnswer; };
+  TestDialogs dialogs;
+
+  (*dialogs).PickPrinter("");
+  TickWhenShown({2 + 2, 2 + 3});  // Discount, TktDays
+  cust.PrintRecords();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_EQ(printerUsed, "");
+  ASSERT_EQ(printed[0].pages.size(), 1u);
+  std::vector<std::string> texts;
+  for (const auto* t : printed[0].pages[0].Texts()) texts.push_back(t->text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Discount", "TktDays", "", "30", "9", ""}));
+  auto items = printed[0].pages[0].Texts();
+  EXPECT_EQ(items[0]->font.name, "標楷體");
+  EXPECT_EQ(items[0]->font.size, 12);
+  EXPECT_GT(items[3]->box.x, items[2]->box.x);  // an empty first value keeps its column
+  EXPECT_DOUBLE_EQ(items[5]->box.x, items[3]->box.x);
+  EXPECT_GT(items[2]->box.y, items[0]->box.y);
+
+  // Cancelling the printer or the font prints nothing.
+  (*dialogs).PickPrinter(std::nullopt);
+  TickWhenShown({});
+  cust.PrintRecords();
+  fontAnswer.reset();
+  (*dialogs).PickPrinter("P1");
+  TickWhenShown({});
+  cust.PrintRecords();
+  EXPECT_EQ(printed.size(), 1u);
+  PrintRecordsOutput = savedOutput;
+  sTable_FontBox = savedFontBox;
+}
+
+TEST(PrintRecords, ManyRowsTakeSeveralPages) {
+  DataFolder folder;
+  folder.Data().StartTransaction();
+  for (int i = 0; i < 150; ++i)
+    folder.Data().ExecDirect("insert into Phrase (代號, 內容) values (?1, 'x')", {i});
+  folder.Data().Commit();
+  TsQuery q(folder.Data());
+  ASSERT_TRUE(q.OpenSql("select * from Phrase.DB"));
+  report::FontSpec font;
+  TsFieldChooser::PrintAll = true;
+  report::PageModel m = RecordsPageModel(q, {&q.Fields(0), &q.Fields(1)}, font);
+  TsFieldChooser::PrintAll = false;
+  ASSERT_GT(m.pages.size(), 1u);
+  size_t lines = 0;
+  for (const auto& p : m.pages) {
+    lines += p.Texts().size() / 2;
+    for (const auto* t : p.Texts()) EXPECT_LE(t->box.Bottom(), m.pageHeight);
+  }
+  EXPECT_EQ(lines, 151u);
 }
