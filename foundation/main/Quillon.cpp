@@ -1,11 +1,236 @@
-// Program entry of Quillon (青松帳務).
-#include <QCoreApplication>
+// Program entry of Quillon (青松帳務): the start-up notice, the long-lived modules and
+// windows in their fixed order, the message loop until the start window closes.
+//
+// "--demo DIR" starts on a demonstration folder: when DIR has no Quillon.ini it is made
+// there (empty data and private folders from the built-in structures, company "1" with
+// account set "A", one user), then the program starts in DIR.
+//
+// The tests include this file with QUILLON_ENTRY_NO_MAIN defined, to run the same creation
+// order and demo set-up.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QScreen>
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QCoreApplication::setApplicationName("Quillon");
-  std::printf("青松帳務 (Quillon): the start window is not built yet; nothing to show.\n");
-  return 0;
+#include "cashier/Io.h"
+#include "foundation/BaseDmUnit.h"
+#include "foundation/BuiltinStru.h"
+#include "foundation/MyRegistry.h"
+#include "foundation/PriDmUnit.h"
+#include "foundation/Qln.h"
+#include "foundation/SmallDlgs.h"
+#include "ledger/Trans.h"
+#include "maintenance/Aback.h"
+
+namespace quillon_entry {
+
+// The user of a demonstration folder.
+inline constexpr const char* kDemoUserId = "demo";
+inline constexpr const char* kDemoPassword = "quillon";
+
+// The plain start-up notice: blue, 500 × 200, centred, "Quillon  啟動中  請稍候" in 24-point
+// yellow at (70, 60).
+class TStartNotice : public QWidget {
+ public:
+  static constexpr const char* kText = "Quillon  啟動中  請稍候";
+
+  TStartNotice() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    setObjectName("StartNotice");
+    setFixedSize(500, 200);
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::blue);
+    QFont f = font();
+    f.setPointSize(24);
+    p.setFont(f);
+    p.setPen(Qt::yellow);
+    p.drawText(QRect(70, 60, width() - 70, height() - 60), Qt::AlignLeft | Qt::AlignTop, QString::fromUtf8(kText));
+  }
+};
+
+// Names of the form variables in the order they were assigned; tests read it.
+inline std::vector<std::string> CreationOrder;
+
+template <typename T, typename... Args>
+void Create(T*& var, const char* name, Args&&... args) {
+  var = new T(std::forward<Args>(args)...);
+  CreationOrder.push_back(name);
 }
+
+// The modules and windows of the program, each created to completion before the next.
+inline void CreateForms() {
+  CreationOrder.clear();
+  Create(BaseDm, "BaseDm");
+  Create(QlnForm, "QlnForm");
+  Create(AbackForm, "AbackForm");
+  // The ledger and cashier data modules come here, before the work tables.
+  Create(PriDm, "PriDm");
+  Create(TransForm, "TransForm");
+  Create(IoForm, "IoForm");
+  Create(WaitForm, "WaitForm");
+  const std::string years = BaseDm->Inif.ReadString("Init", "CalendarYear", TCalendarForm::kDefaultYears);
+  Create(CalendarForm, "CalendarForm", nullptr, years);
+  Create(MsgDialogForm, "MsgDialogForm");
+  Create(InputQueryForm, "InputQueryForm");
+}
+
+// In the reverse order; the base data module goes last.
+inline void FreeForms() {
+  delete InputQueryForm;
+  InputQueryForm = nullptr;
+  delete MsgDialogForm;
+  MsgDialogForm = nullptr;
+  delete CalendarForm;
+  CalendarForm = nullptr;
+  delete WaitForm;
+  WaitForm = nullptr;
+  delete IoForm;
+  IoForm = nullptr;
+  delete TransForm;
+  TransForm = nullptr;
+  delete PriDm;
+  PriDm = nullptr;
+  delete AbackForm;
+  AbackForm = nullptr;
+  delete QlnForm;
+  QlnForm = nullptr;
+  delete BaseDm;
+  BaseDm = nullptr;
+}
+
+inline bool HasDisplay() {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* s = std::getenv(v);
+    if (s && *s) return true;
+  }
+  return false;
+}
+
+// Makes a demonstration folder in dir unless dir already has a Quillon.ini: Net, Data and
+// Pri (the data and private databases from the built-in structures unless they exist),
+// company "1", the demo user (password stored as a hash), Quillon.ini and Aback.ini.
+inline void CreateDemo(const std::string& dirIn) {
+  namespace fs = std::filesystem;
+  const std::string dir = fs::absolute(dirIn).lexically_normal().string();
+  if (fs::exists(dir + "/Quillon.ini")) return;
+  const std::string net = dir + "/Net", data = dir + "/Data", pri = dir + "/Pri", back = dir + "/Backup";
+  for (const auto& d : {net, data, pri, back}) fs::create_directories(d);
+  {
+    db::Session s("demo");
+    s.SetNetFileDir(net);
+    s.SetPrivateDir(pri);
+    const bool fresh = !fs::exists(data + "/" + db::Database::kFileName);
+    if (fresh) stru::CreateEmptyFolders(data, pri, &s);
+    db::Database& dbm = s.AddDatabase("dbm_name", data);
+    db::Table co(dbm, "Co.DB");
+    co.Open();
+    if (!co.Locate("CoNo", {db::Value("1")})) {
+      co.Append();
+      co.FieldByName("CoNo").SetAsString("1");
+      co.FieldByName("Co").SetAsString("青松示範");
+      co.FieldByName("FullName").SetAsString("青松示範單位");
+      co.Post();
+    }
+    co.Close();
+    db::Table pwd(dbm, "Pwd.DB");
+    pwd.Open();
+    if (!pwd.Locate("ID", {db::Value(kDemoUserId)})) {
+      pwd.Append();
+      pwd.FieldByName("ID").SetAsString(kDemoUserId);
+      pwd.FieldByName("PWD").SetAsString(HashPassword(kDemoPassword));
+      pwd.FieldByName("NAME").SetAsString("示範");
+      pwd.FieldByName("TABSHEETS").SetAsString("ALL");
+      pwd.FieldByName("DISABLEOBJS").SetAsString("NONE");
+      pwd.FieldByName("NONEDITOBJS").SetAsString("NONE");
+      pwd.Post();
+    }
+    pwd.Close();
+  }
+  TMyRegistry aback(dir + "/Aback.ini");
+  aback.Open();
+  aback.WriteString("Init", "NetDir", net);
+  aback.WriteString("Init", "PriDir", pri);
+  aback.WriteString("Init", "DataDir", data);
+  aback.WriteString("Init", "BackDir", back);
+  aback.Close();
+  TMyRegistry ini(dir + "/Quillon.ini");
+  ini.Open();
+  ini.WriteString("Init", "NetDir", net);
+  ini.WriteString("Init", "PriDir", pri);
+  ini.WriteString("Init", "DataDir", data);
+  ini.WriteString("Init", "CoName", "青松示範");
+  ini.WriteString("Init", "YmdType", "C");
+  // The tables were made by this version's structures: no structure check is due.
+  ini.WriteString("Init", "UpdatedVer", TTransForm::kFileVersion);
+  ini.WriteString("Co", "AcCono", "1");
+  ini.WriteString("Co", "AcTp", "A");
+  ini.WriteString("Co", "IoCono", "1");
+  ini.WriteString("Co", "IoTp", "A");
+  ini.Close();
+}
+
+inline int Main(int argc, char** argv) {
+  if (!HasDisplay()) {
+    std::fprintf(stderr,
+                 "Quillon: no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are not set); "
+                 "the program needs a desktop session.\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  const qsizetype demoAt = args.indexOf("--demo");
+  if (demoAt >= 0) {
+    if (demoAt + 1 >= args.size()) {
+      std::fprintf(stderr, "Quillon: --demo needs a folder\n");
+      return 2;
+    }
+    const std::string dir = args[demoAt + 1].toStdString();
+    try {
+      CreateDemo(dir);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "Quillon: cannot make the demo folder %s: %s\n", dir.c_str(), e.what());
+      return 1;
+    }
+    QDir::setCurrent(QString::fromStdString(dir));
+  }
+
+  auto* notice = new TStartNotice;
+  notice->show();
+  QCoreApplication::processEvents();
+  QApplication::setApplicationName("Quillon");
+  QApplication::setApplicationDisplayName("青松帳務");
+  ui::SetDialogs(std::make_unique<FormDialogs>());
+
+  int rc = 0;
+  try {
+    CreateForms();
+    delete notice;
+    notice = nullptr;
+    QlnForm->show();
+    rc = app.exec();
+  } catch (const std::exception& e) {
+    delete notice;
+    ui::Dialogs().Message(e.what(), "Quillon", ui::MsgKind::Error);
+    rc = 1;
+  }
+  FreeForms();
+  return rc;
+}
+
+}  // namespace quillon_entry
+
+#ifndef QUILLON_ENTRY_NO_MAIN
+int main(int argc, char** argv) { return quillon_entry::Main(argc, argv); }
+#endif

@@ -187,7 +187,7 @@ TEST(BaseDm, CoNamePrefixIsTheFirstTwoBig5Characters) {
     const char* coName;
     const char* prefix;
   };
-  for (const Case& c : {Case{"松", "松"}, Case{"", ""}, Case{"青松教會", "青松"}, Case{"AB松C", "AB"},
+  for (const Case& c : {Case{"松", "松"}, Case{"", ""}, Case{"青松教會", "青松"}, Case{"AB松C", "AB松"}, Case{"A松松", "A松"},
                         Case{"A松B", "A松B"}, Case{"ABCDE", "ABCD"}}) {
     StartFolder start;
     start.WriteInit(std::string("CoName=") + c.coName + "\n");

@@ -1,0 +1,136 @@
+// The program entry: creation order, the start-up notice, the no-display exit and the demo
+// folder.
+#define QUILLON_ENTRY_NO_MAIN
+#include "foundation/main/Quillon.cpp"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include "foundation/PriDmUnit.h"
+#include "tests/fixtures/TestDialogs.h"
+#include "tests/foundation/startup/StartFolder.h"
+
+namespace {
+
+TEST(StartUp, ModulesAndWindowsInTheirOrder) {
+  StartFolder start;
+  start.WriteInit();
+  TestDialogs dlg;
+  quillon_entry::CreateForms();
+  EXPECT_EQ(quillon_entry::CreationOrder,
+            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "PriDm", "TransForm", "IoForm", "WaitForm",
+                                      "CalendarForm", "MsgDialogForm", "InputQueryForm"}));
+  ASSERT_NE(BaseDm, nullptr);
+  EXPECT_TRUE(BaseDm->dbm.Connected());
+  ASSERT_NE(QlnForm, nullptr);
+  ASSERT_NE(PriDm, nullptr);
+  EXPECT_TRUE(TransFormReady);
+  EXPECT_TRUE(IoFormReady);
+  // The start window launches the windows created after it.
+  EXPECT_EQ(QlnTransWindow, TransForm);
+  EXPECT_EQ(QlnIoWindow, IoForm);
+  EXPECT_EQ(QlnAbackWindow, AbackForm);
+  for (QWidget* w : {static_cast<QWidget*>(AbackForm), static_cast<QWidget*>(TransForm), static_cast<QWidget*>(IoForm)})
+    EXPECT_FALSE(w->isVisible());
+  quillon_entry::FreeForms();
+  EXPECT_EQ(BaseDm, nullptr);
+  EXPECT_EQ(QlnForm, nullptr);
+  EXPECT_EQ(TransForm, nullptr);
+  EXPECT_EQ(QlnTransWindow, nullptr);
+  EXPECT_EQ(QlnAbackWindow, nullptr);
+  EXPECT_FALSE(TransFormReady);
+  EXPECT_TRUE(dlg->Log().empty());
+}
+
+TEST(StartUp, NoticeIsBlueWithYellowText) {
+  quillon_entry::TStartNotice notice;
+  EXPECT_EQ(notice.size(), QSize(500, 200));
+  EXPECT_TRUE(notice.windowFlags() & Qt::SplashScreen);
+  const QImage img = notice.grab().toImage();
+  EXPECT_EQ(img.pixelColor(5, 5), QColor(Qt::blue));
+  EXPECT_EQ(img.pixelColor(60, 70), QColor(Qt::blue));  // left of the text
+  int yellow = 0;
+  for (int y = 60; y < 110; ++y)
+    for (int x = 70; x < 480; ++x)
+      if (img.pixelColor(x, y) == QColor(Qt::yellow)) ++yellow;
+  EXPECT_GT(yellow, 200);
+  EXPECT_STREQ(quillon_entry::TStartNotice::kText, "Quillon  啟動中  請稍候");
+}
+
+TEST(StartUp, WithoutADisplayItSaysSoAndFails) {
+  const QByteArray saved[] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"), qgetenv("QT_QPA_PLATFORM")};
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  for (const char* n : names) qunsetenv(n);
+  char arg0[] = "quillon";
+  char* argv[] = {arg0, nullptr};
+  testing::internal::CaptureStderr();
+  const int rc = quillon_entry::Main(1, argv);
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (int i = 0; i < 3; ++i)
+    if (!saved[i].isEmpty()) qputenv(names[i], saved[i]);
+  EXPECT_NE(rc, 0);
+  EXPECT_NE(err.find("no display"), std::string::npos);
+}
+
+TEST(StartUp, DemoFolderStartsWithTheDemoUser) {
+  QTemporaryDir tmp;
+  const std::string dir = tmp.path().toStdString() + "/QuillonDemo";
+  quillon_entry::CreateDemo(dir);
+  for (const char* f : {"/Quillon.ini", "/Aback.ini", "/Data/quillon.sqlite", "/Pri/quillon.sqlite", "/Net"})
+    EXPECT_TRUE(std::filesystem::exists(dir + f)) << f;
+
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(dir));
+  const auto probe = TBaseDm::CurrentPrinterIndex;
+  TBaseDm::CurrentPrinterIndex = [] { return 0; };
+  {
+    TestDialogs dlg;
+    TBaseDm dm;
+    EXPECT_EQ(DataDir, dir + "/Data");
+    EXPECT_EQ(PriDir, dir + "/Pri");
+    EXPECT_EQ(UpdatedVer, TTransForm::kFileVersion);
+    dm.BaseDmDt_.SetTableName("Co.DB");
+    dm.BaseDmDt_.Open();
+    ASSERT_TRUE(dm.BaseDmDt_.Locate("CoNo", {db::Value("1")}));
+    dm.BaseDmDt_.Close();
+    TMyRegistry& ini = dm.Inif;
+    EXPECT_EQ(ini.ReadString("Co", "AcCono", ""), "1");
+    EXPECT_EQ(ini.ReadString("Co", "AcTp", ""), "A");
+    EXPECT_EQ(ini.ReadString("Co", "IoCono", ""), "1");
+    EXPECT_EQ(ini.ReadString("Co", "IoTp", ""), "A");
+
+    // The demo user logs in with the password of the README; the stored value is a hash.
+    dm.BaseDmDt_.SetTableName("Pwd.DB");
+    dm.BaseDmDt_.Open();
+    ASSERT_TRUE(dm.BaseDmDt_.Locate("ID", {db::Value(quillon_entry::kDemoUserId)}));
+    const std::string stored = dm.BaseDmDt_.FieldByName("PWD").AsString();
+    EXPECT_TRUE(IsPasswordHash(stored));
+    EXPECT_EQ(stored.find(quillon_entry::kDemoPassword), std::string::npos);
+    dm.BaseDmDt_.Close();
+    BaseDm = &dm;
+    LoggedIn = false;
+    TQlnForm qln;
+    qln.IdEd->setText(quillon_entry::kDemoUserId);
+    qln.PwdEd->setText(quillon_entry::kDemoPassword);
+    EXPECT_TRUE(qln.CheckLogin());
+    EXPECT_EQ(UserTabSheets, "ALL");
+    LoggedIn = false;
+    BaseDm = nullptr;
+    EXPECT_TRUE(dlg->Log().empty());
+  }
+  // A second start finds the folder and keeps it as it is.
+  const auto size = std::filesystem::file_size(dir + "/Data/quillon.sqlite");
+  const auto stamp = std::filesystem::last_write_time(dir + "/Quillon.ini");
+  quillon_entry::CreateDemo(dir);
+  EXPECT_EQ(std::filesystem::file_size(dir + "/Data/quillon.sqlite"), size);
+  EXPECT_EQ(std::filesystem::last_write_time(dir + "/Quillon.ini"), stamp);
+  TBaseDm::CurrentPrinterIndex = probe;
+  QDir::setCurrent(previous);
+}
+
+}  // namespace
