@@ -1,6 +1,7 @@
 // The preview dialog and Report::Preview.
 #include "platform/report/PreviewDialog.h"
 
+#include "platform/report/Output.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
 
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -53,6 +55,7 @@ PreviewDialog::PreviewDialog(const PageModel& model, std::function<const PageMod
   auto* zoomIn = button("ZoomInBn", QStringLiteral("+"));
   bar->addStretch();
   auto* printBn = button("PrintBn", QStringLiteral("列印"));
+  auto* saveBn = button("SavePdfBn", QStringLiteral("存成PDF"));
   auto* closeBn = button("CloseBn", QStringLiteral("關閉"));
   printBn->setVisible(static_cast<bool>(print_));
 
@@ -81,6 +84,7 @@ PreviewDialog::PreviewDialog(const PageModel& model, std::function<const PageMod
   });
   connect(zoomCb_, &QComboBox::activated, this, [this](int i) { SetZoom(zoomCb_->itemData(i).toDouble()); });
   connect(printBn, &QPushButton::clicked, this, &PreviewDialog::PrintClicked);
+  connect(saveBn, &QPushButton::clicked, this, &PreviewDialog::SavePdfClicked);
   connect(closeBn, &QPushButton::clicked, this, &QDialog::accept);
 
   resize(std::min(model_.pageWidth + 60, 1000), 760);
@@ -135,10 +139,24 @@ void PreviewDialog::PrintClicked() {
   }
 }
 
+bool PreviewDialog::SavePdf(const std::string& path) const {
+  QPdfWriter writer(QString::fromStdString(path));
+  writer.setResolution(600);
+  writer.setCreator(QStringLiteral("Quillon"));
+  return PaintModel(writer, model_);
+}
+
+void PreviewDialog::SavePdfClicked() {
+  auto path = ui::Dialogs().SaveFile("存成PDF", windowTitle().toStdString() + ".pdf", "PDF (*.pdf)");
+  if (!path) return;
+  if (!SavePdf(*path)) ui::Dialogs().Message("無法寫入 " + *path, "", ui::MsgKind::Error);
+}
+
 void Report::Preview(QWidget* parent) {
   Run(RunKind::Preview);
   if (!model_.pages.empty()) {
     PreviewDialog dlg(model_, [this]() -> const PageModel* { return Print() ? &model_ : nullptr; }, parent);
+    if (!name.empty()) dlg.setWindowTitle(QString::fromStdString(name));
     dlg.exec();
   }
   if (afterPreview) afterPreview(*this);

@@ -2,8 +2,11 @@
 // Print and Close. Print hands over to the report (a new printer run) and then shows the
 // pages of that run.
 //
+// SavePdfBn writes the pages shown to a PDF file chosen through the dialog service,
+// without running the report again (saving is not printing).
+//
 // Controls (objectName): FirstPageBn, PriorPageBn, NextPageBn, LastPageBn, PageLb,
-// ZoomOutBn, ZoomInBn, ZoomCb, PrintBn, CloseBn, PageView (the page image).
+// ZoomOutBn, ZoomInBn, ZoomCb, PrintBn, SavePdfBn, CloseBn, PageView (the page image).
 #pragma once
 
 #include "platform/report/PageModel.h"
@@ -32,10 +35,13 @@ class PreviewDialog : public QDialog {
   void ShowPage(int index);
   void SetZoom(double zoom);  // 1.0 = 96 dpi on screen
   int PrintCount() const { return prints_; }
+  // Writes the pages shown to a PDF file; false when the file cannot be written.
+  bool SavePdf(const std::string& path) const;
 
  private:
   void Render();
   void PrintClicked();
+  void SavePdfClicked();
   PageModel model_;
   std::function<const PageModel*()> print_;
   int page_ = 0;

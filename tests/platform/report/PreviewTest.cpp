@@ -171,3 +171,29 @@ TEST(ReportPreview, AnErrorOfThePrintingRunIsShownAndThePreviewStays) {
   EXPECT_EQ(cr.afterPrint, 0);
   EXPECT_FALSE(cr.r.Running());
 }
+
+TEST(ReportPreview, SavePdfWritesThePagesShownWithoutANewRun) {
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/saved.pdf";
+  CountingReport cr;
+  ui::ScriptedDialogsGuard dialogs;
+  dialogs->PickSave(path).PickSave(std::nullopt).PickSave(dir.path().toStdString() + "/no/such/dir/x.pdf");
+  QTimer::singleShot(0, [&] {
+    PreviewDialog* dlg = OpenPreview();
+    ASSERT_TRUE(dlg);
+    Click(dlg, "SavePdfBn");
+    Click(dlg, "SavePdfBn");  // cancelled
+    Click(dlg, "SavePdfBn");  // cannot be written
+    Click(dlg, "CloseBn");
+  });
+  cr.r.Preview();
+  EXPECT_EQ(cr.runs, (std::vector<RunKind>{RunKind::Preview}));
+  EXPECT_EQ(cr.afterPrint, 0);
+  auto pages = report_test::PdfPages(path);
+  EXPECT_EQ(pages.size(), cr.r.Model().pages.size());
+  ASSERT_FALSE(pages.empty());
+  EXPECT_NE(pages[0].find("第1筆"), std::string::npos);
+  ASSERT_EQ(dialogs->Messages().size(), 1u);
+  EXPECT_EQ(dialogs->Messages()[0].rfind("無法寫入 ", 0), 0u);
+  EXPECT_EQ(dialogs->Log().at(0).proposed, "Counting.pdf");
+}
