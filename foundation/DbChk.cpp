@@ -1,6 +1,9 @@
 #include "foundation/DbChk.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cctype>
@@ -436,6 +439,44 @@ std::string CheckFieldName(const TableDesc& t, const ValCheckDesc& v) {
 
 }  // namespace
 
+std::string AliasFolder(const std::string& databaseName, db::Session* session) {
+  db::Session& s = session ? *session : db::DefaultSession();
+  db::Database* d = s.FindDatabase(databaseName);
+  return d ? AddPathDelimiter(d->Directory()) : std::string();
+}
+
+bool IsBdeAlias(const std::string& name, db::Session* session) {
+  db::Session& s = session ? *session : db::DefaultSession();
+  return s.FindDatabase(name) != nullptr;
+}
+
+int TryOpenTable(const std::string& databaseName, const std::string& tableName, db::Session* session) {
+  db::Session& s = session ? *session : db::DefaultSession();
+  try {
+    db::Database& d = s.DatabaseFor(databaseName);
+    if (!d.TableExists(tableName)) return kNoSuchTable;
+    db::Table t(d, tableName);
+    t.Open();
+    t.Close();
+    return 0;
+  } catch (const std::exception&) {
+    return kEngineError;
+  }
+}
+
+bool DeleteTableSideFiles(const std::string& folder, const std::string& tableName) {
+  const QString base = QString::fromStdString(db::BaseTableName(tableName));
+  QDir dir(QString::fromStdString(folder));
+  bool ok = true;
+  for (const QFileInfo& fi : dir.entryInfoList(QDir::Files)) {
+    if (fi.completeBaseName().compare(base, Qt::CaseInsensitive) != 0) continue;
+    const QString ext = fi.suffix().toUpper();
+    if (ext == "DB" || ext == "DBF") continue;
+    if (!QFile::remove(fi.absoluteFilePath())) ok = false;
+  }
+  return ok;
+}
+
 TDBCheck::TDBCheck(db::Session* session) : session_(session ? session : &db::DefaultSession()) {}
 TDBCheck::~TDBCheck() = default;
 
@@ -466,6 +507,14 @@ void TDBCheck::DescribeTable(db::Database& database, const std::string& tableNam
 }
 
 void TDBCheck::DescribeTables() {
+  const bool cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+  if (cursor) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  struct Restore {
+    bool on;
+    ~Restore() {
+      if (on) QGuiApplication::restoreOverrideCursor();
+    }
+  } restore{cursor};
   Lines lines;
   db::Database* database = session_->FindDatabase(ReadPath);
   if (!database && QFileInfo::exists(QString::fromStdString(AddPathDelimiter(ReadPath) + db::Database::kFileName)))

@@ -147,6 +147,19 @@ struct TDbError {
 
 }  // namespace stru
 
+// Storage helpers of the checker. A database is named by its name in the session or by its
+// folder (the default session when session is null).
+// The database's folder with a trailing "/"; empty when the session has no such database.
+std::string AliasFolder(const std::string& databaseName, db::Session* session = nullptr);
+// Whether the session has a database of that name.
+bool IsBdeAlias(const std::string& name, db::Session* session = nullptr);
+// Opens and closes the table: 0 when it opened, kNoSuchTable when it does not exist, else
+// kEngineError.
+int TryOpenTable(const std::string& databaseName, const std::string& tableName, db::Session* session = nullptr);
+// Deletes every file of the folder named like the table with an extension other than .DB
+// and .DBF (left-overs of older copies of the table); true when every deletion succeeded.
+bool DeleteTableSideFiles(const std::string& folder, const std::string& tableName);
+
 // The checker: describes the tables of a folder (ReadPath) into Descriptor, and checks the
 // tables of a folder (CorrectPath) against Descriptor, creating missing tables and
 // restructuring differing ones (their rows kept by field name).

@@ -22,8 +22,8 @@ class TPriDm {
   TsQuery PriQ_, Q_;
   db::DataSource TestDs, abRptTmpDs, TktMonDs, FirmPrnDs, ChkrTmpDs, ChkTmp1Ds, IoDailyDs;
 
-  // Makes TktMon_ a detail of the cashier module's bank-account source on 帳號; the cashier
-  // data module calls it with its BankAccDs when it is created.
+  // Makes TktMon_ a detail of the cashier module's bank-account source (Dm->BankAccDs) on
+  // 帳號; called with that source by whoever creates this module after the cashier module.
   void LinkBankAccounts(db::DataSource* bankAccDs);
 
   void Test_AfterOpen(db::DataSet& ds);

@@ -2,6 +2,8 @@
 // that differ from them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "foundation/BuiltinStru.h"
 #include "foundation/DbChk.h"
 #include "foundation/restruct.h"
@@ -246,4 +248,23 @@ TEST(DbCheck, CreateEmptyFoldersMakesMissingFolders) {
   CreateEmptyFolders(root + "/x/Data", root + "/x/Pri", &s);
   EXPECT_EQ(s.DatabaseFor(root + "/x/Data").TableNames().size(), 37u);
   EXPECT_EQ(s.DatabaseFor(root + "/x/Pri").TableNames().size(), 13u);
+}
+
+TEST(DbCheck, StorageHelpers) {
+  DataFolder folder;
+  db::Session& s = folder.Session();
+  EXPECT_TRUE(IsBdeAlias("dbm_name", &s));
+  EXPECT_FALSE(IsBdeAlias("nothing", &s));
+  EXPECT_EQ(AliasFolder("dbm_pri_name", &s), folder.PriDir + "/");
+  EXPECT_EQ(AliasFolder("nothing", &s), "");
+  EXPECT_EQ(TryOpenTable("dbm_name", "Ac.DB", &s), 0);
+  EXPECT_EQ(TryOpenTable(folder.DataDir, "Nope.DB", &s), kNoSuchTable);
+  for (const char* f : {"Ac.PX", "Ac.X02", "AC.VAL", "Ac.DB", "Ac.MB", "Acx.PX"})
+    std::ofstream(folder.DataDir + "/" + f) << "x";
+  EXPECT_TRUE(DeleteTableSideFiles(folder.DataDir, "Ac.DB"));
+  for (const char* f : {"Ac.PX", "Ac.X02", "AC.VAL", "Ac.MB"})
+    EXPECT_FALSE(std::ifstream(folder.DataDir + "/" + f).good()) << f;
+  EXPECT_TRUE(std::ifstream(folder.DataDir + "/Ac.DB").good());
+  EXPECT_TRUE(std::ifstream(folder.DataDir + "/Acx.PX").good());
+  EXPECT_TRUE(folder.Data().TableExists("Ac"));
 }
