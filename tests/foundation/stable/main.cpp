@@ -1,9 +1,11 @@
-// The field chooser is a real window: the tests need an application object.
+// The field chooser is a real window: the tests need an application object (offscreen
+// unless a platform is given).
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
