@@ -458,3 +458,76 @@ TEST(ReportText, WrapRules) {
   EXPECT_GE(pieces.size(), 3u);
   EXPECT_NEAR(TextWidth("中", FontSpec{"細明體", 20}), 2 * cjk, 0.5);
 }
+
+TEST(ReportRun, TitleColumnHeaderAndPrintIfEmpty) {
+  auto ds = Rows(40);
+  Report r;
+  r.AddBand(BandKind::PageHeader, "Head", 30).Add<Label>("HeadLb", 0, 0, 100, 0, "HEAD");
+  r.AddBand(BandKind::Title, "Title", 50).Add<Label>("TitleLb", 0, 0, 100, 0, "TITLE");
+  r.AddBand(BandKind::ColumnHeader, "Cols", 20).Add<Label>("ColLb", 0, 0, 100, 0, "COLS");
+  DetailOver(r, ds, 40);
+  const auto& m = r.Run();
+  ASSERT_GE(m.pages.size(), 2u);
+  EXPECT_EQ(TextsOf(m.pages[0]).at(0), "HEAD");
+  EXPECT_EQ(TopOf(m.pages[0], "TITLE"), r.topMargin + 30);
+  EXPECT_EQ(TopOf(m.pages[0], "COLS"), r.topMargin + 80);
+  EXPECT_EQ(TopOf(m.pages[0], "1"), r.topMargin + 100);
+  EXPECT_FALSE(m.pages[1].FindText("TITLE"));
+  EXPECT_EQ(TopOf(m.pages[1], "COLS"), r.topMargin + 30);
+
+  MemoryDataSource empty({"No"});
+  Report e;
+  e.dataSet = &empty;
+  e.printIfEmpty = true;
+  e.AddBand(BandKind::PageHeader, "Head", 30).Add<Label>("HeadLb", 0, 0, 100, 0, "HEAD");
+  e.AddBand(BandKind::Detail, "Body", 20);
+  e.AddBand(BandKind::Summary, "Sum", 20).Add<Label>("SumLb", 0, 0, 100, 0, "NONE");
+  ASSERT_EQ(e.Run().pages.size(), 1u);
+  EXPECT_EQ(TextsOf(e.Model().pages[0]), (std::vector<std::string>{"HEAD", "NONE"}));
+}
+
+TEST(ReportRun, NeedDataDetailWithAGroupKeyAndAnOversizedBand) {
+  std::vector<std::pair<std::string, int>> data = {{"A", 1}, {"A", 2}, {"B", 3}};
+  size_t at = 0;
+  Report r;
+  r.needData = [&](bool& more) { more = at++ < data.size(); };
+  auto cur = [&] { return data[at - 1]; };
+  Band& g = r.AddBand(BandKind::GroupHeader, "G", 10);
+  g.groupKey = [&] { return cur().first; };
+  auto& gl = g.Add<Label>("GLb", 0, 0, 100, 0);
+  g.beforePrint = [&](Band&, bool&) { gl.caption = "G" + cur().first; };
+  Band& d = r.AddBand(BandKind::Detail, "Body", 10);
+  auto& dl = d.Add<Label>("DLb", 0, 0, 100, 0);
+  d.beforePrint = [&](Band& b, bool&) {
+    dl.caption = std::to_string(cur().second);
+    b.height = cur().second == 3 ? 5000 : 10;  // taller than a page: placed once, clipped
+  };
+  auto& sum = r.AddGroupFooter(g, "F", 10).Add<SumText>("FSum", 0, 0, 100, 0);
+  sum.value = [&] { return static_cast<double>(cur().second); };
+  const auto& m = r.Run();
+  // The oversized band takes page 2 alone; B's footer goes to page 3.
+  ASSERT_EQ(m.pages.size(), 3u);
+  EXPECT_EQ(TextsOf(m.pages[0]), (std::vector<std::string>{"GA", "1", "2", "3", "GB"}));
+  EXPECT_EQ(TextsOf(m.pages[1]), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(TextsOf(m.pages[2]), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(TopOf(m.pages[2], "3"), r.topMargin);
+}
+
+TEST(ReportControls, AutoSizeKeepsTheAnchoredEdge) {
+  Report r;
+  Band& b = r.AddBand(BandKind::Detail, "Body", 40);
+  auto& right = b.Add<Label>("R", 100, 0, 300, 0, "amount");
+  right.autoSize = true;
+  right.alignment = Align::Right;
+  right.transparent = false;
+  right.background = 0xFFEEEEEEu;
+  const Page& p = r.Run().pages.at(0);
+  auto* t = p.FindText("amount");
+  ASSERT_TRUE(t);
+  EXPECT_NEAR(t->box.Right(), r.leftMargin + 400, 0.01);
+  EXPECT_NEAR(t->box.w, TextWidth("amount", r.font), 1e-9);
+  auto* bg = std::get_if<BoxItem>(&p.items.at(0));
+  ASSERT_TRUE(bg);
+  EXPECT_TRUE(bg->filled);
+  EXPECT_NEAR(bg->box.x, t->box.x, 0.01);
+}
