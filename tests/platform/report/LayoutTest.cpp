@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QImage>
 
 using namespace report;
@@ -530,4 +531,18 @@ TEST(ReportControls, AutoSizeKeepsTheAnchoredEdge) {
   ASSERT_TRUE(bg);
   EXPECT_TRUE(bg->filled);
   EXPECT_NEAR(bg->box.x, t->box.x, 0.01);
+}
+
+TEST(ReportText, StoredFontNamesReachTheInstalledFonts) {
+  struct Case {
+    const char* stored;
+    const char* family;
+  } cases[] = {{"細明體", "AR PL UMing"}, {"新細明體", "AR PL UMing"}, {"標楷體", "AR PL UKai"}, {"Arial", "AR PL UMing"}};
+  for (auto c : cases) {
+    FontSpec f{c.stored, 12};
+    QFont q = ToQFont(f);
+    EXPECT_EQ(q.family().toStdString(), c.stored);  // the stored name stays as it is
+    EXPECT_EQ(QFontInfo(q).family().toStdString().rfind(c.family, 0), 0u) << c.stored << " -> "
+                                                                          << QFontInfo(q).family().toStdString();
+  }
 }
