@@ -356,7 +356,7 @@ struct Report::Run_ {
     }
   }
 
-  double PrintableWidth() const { return r.PageWidth() - r.leftMargin - r.rightMargin; }
+  double PrintableWidth() const { return r.BandWidth(); }
 
   void Emit(Band& b, double x, double top, double w) {
     PlaceContext ctx{&r, &m.pages.back(), x, top, Rect{x, top, w, static_cast<double>(b.height)}, &images};

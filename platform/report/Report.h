@@ -262,6 +262,8 @@ class Report {
   int PageWidth() const;   // units
   int PageHeight() const;  // units
   int topMargin = 38, bottomMargin = 38, leftMargin = 38, rightMargin = 38;  // 10 mm
+  // Width of a full-width band: the page between the left and right margins.
+  int BandWidth() const { return PageWidth() - leftMargin - rightMargin; }
   void SetMarginsMm(double top, double bottom, double left, double right);
   int columns = 1;      // detail bands across, filled across then down
   int columnSpace = 0;  // units between columns

@@ -316,7 +316,8 @@ TEST(ReportControls, PositionsAlignmentAndClipping) {
   auto& centre = b.Add<Label>("CentreLb", 500, 0, 100, 0, "MID");
   centre.alignment = Align::Center;
   b.Add<Label>("BelowLb", 0, MmToUnits(12), 100, 0, "BELOW");  // outside the band
-  b.Add<Label>("CutLb", r.PageWidth() - r.leftMargin - r.rightMargin - 20, 0, 200, 0, "ABCDEFGHIJ");
+  EXPECT_EQ(r.BandWidth(), 794 - 76 - 38);
+  b.Add<Label>("CutLb", r.BandWidth() - 20, 0, 200, 0, "ABCDEFGHIJ");
   auto& hidden = b.Add<Label>("HiddenLb", 0, 0, 100, 0, "HIDDEN");
   hidden.visible = false;
   const Page& p = r.Run().pages.at(0);
