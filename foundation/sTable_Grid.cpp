@@ -45,6 +45,19 @@ Qt::Alignment ToQt(TsAlignment a) {
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
+// Structural changes of the model move the view's current index; the dataset must not follow.
+class Quiet {
+ public:
+  explicit Quiet(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+  ~Quiet() { flag_ = saved_; }
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+
+ private:
+  bool& flag_;
+  bool saved_;
+};
+
 bool Editing(const db::DataSet* ds) {
   return ds && (ds->State() == db::DataSetState::Edit || ds->State() == db::DataSetState::Insert);
 }
@@ -238,6 +251,7 @@ TsDbGridModel::RowData TsDbGridModel::ReadCurrent(db::DataSet& ds) const {
 }
 
 void TsDbGridModel::Clear() {
+  Quiet quiet(grid_.following_);
   beginResetModel();
   rows_.clear();
   current_ = -1;
@@ -301,6 +315,7 @@ void TsDbGridModel::Reload() {
     }
   }
   const bool fieldsChanged = names != fieldNames_;
+  Quiet quiet(grid_.following_);
   beginResetModel();
   fieldNames_ = std::move(names);
   rows_ = std::move(rows);
@@ -355,6 +370,7 @@ void TsDbGridModel::SyncCurrent() {
 void TsDbGridModel::StateChanged() {
   db::DataSet* ds = DataSet();
   db::DataSetState st = ds ? ds->State() : db::DataSetState::Inactive;
+  Quiet quiet(grid_.following_);
   if (st == db::DataSetState::Insert && insertRow_ < 0) {
     int pos = current_ >= 0 ? current_ : static_cast<int>(rows_.size());
     beginInsertRows(QModelIndex(), pos, pos);
@@ -422,6 +438,7 @@ void TsDbGridModel::MoveTo(int row) {
 }
 
 void TsDbGridModel::ColumnsChanged() {
+  Quiet quiet(grid_.following_);
   beginResetModel();
   endResetModel();
   grid_.ApplyColumnLook();
@@ -560,6 +577,7 @@ void TsDbGrid::SetDataSource(db::DataSource* ds) {
 }
 
 bool TsDbGrid::EditorOpen() const { return delegate_->OpenEditor() != nullptr; }
+QWidget* TsDbGrid::CellEditor() const { return delegate_->OpenEditor(); }
 
 void TsDbGrid::DefaultColumns() {
   columns_.clear();
@@ -886,4 +904,103 @@ void TsDbGrid::LayoutKey(int key) {
   }
   model_->headerDataChanged(Qt::Horizontal, 0, std::max(0, static_cast<int>(columns_.size()) - 1));
   viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------
+// Layouts
+
+std::string TsDbGridLayout::GridName() const { return grid_.objectName().toStdString(); }
+int TsDbGridLayout::GridTag() const { return grid_.Tag; }
+bool TsDbGridLayout::HasDataSource() const { return grid_.DataSource() != nullptr; }
+bool TsDbGridLayout::HasDataSet() const { return grid_.DataSet() != nullptr; }
+bool TsDbGridLayout::RestoreProperty() const { return grid_.RestoreProperty; }
+int TsDbGridLayout::KeptRowHeight() const { return grid_.KeptRowHeight; }
+
+void TsDbGridLayout::SetKeptRowHeight(int height) {
+  grid_.KeptRowHeight = height;
+  grid_.ApplyRowHeight(height);
+}
+
+void TsDbGridLayout::ResetRowHeight() { grid_.ResetRowHeight(); }
+FontSpec TsDbGridLayout::GridFont() const { return grid_.GridFont(); }
+void TsDbGridLayout::SetGridFont(const FontSpec& font) { grid_.SetGridFont(font); }
+
+TGridColumnLayout TsDbGridLayout::ToLayout(const TsDbColumn& c) {
+  TGridColumnLayout l;
+  l.fieldName = c.FieldName;
+  l.width = c.Width;
+  l.title = c.TitleCaption;
+  l.readOnly = c.ReadOnly;
+  l.font = c.Font;
+  l.imeMode = c.ImeMode;
+  l.color = c.Color;
+  l.visible = c.Visible;
+  l.alignment = c.Alignment == TsAlignment::Right    ? TGridColumnLayout::Align::Right
+                : c.Alignment == TsAlignment::Center ? TGridColumnLayout::Align::Center
+                                                     : TGridColumnLayout::Align::Left;
+  return l;
+}
+
+void TsDbGridLayout::FromLayout(const TGridColumnLayout& l, TsDbColumn& c) {
+  c.FieldName = l.fieldName;
+  c.Width = l.width;
+  c.TitleCaption = l.title;
+  c.ReadOnly = l.readOnly;
+  c.Font = l.font;
+  c.ImeMode = "imDontCare";
+  c.ImeName.clear();
+  c.Color = l.color;
+  c.Visible = l.visible;
+  c.Alignment = l.alignment == TGridColumnLayout::Align::Right    ? TsAlignment::Right
+                : l.alignment == TGridColumnLayout::Align::Center ? TsAlignment::Center
+                                                                  : TsAlignment::Left;
+  c.TitleAlignment = c.Alignment;
+}
+
+std::vector<TGridColumnLayout> TsDbGridLayout::Columns() const {
+  std::vector<TGridColumnLayout> out;
+  for (const auto& c : grid_.Columns()) out.push_back(ToLayout(c));
+  return out;
+}
+
+void TsDbGridLayout::SetColumns(const std::vector<TGridColumnLayout>& columns) {
+  std::vector<TsDbColumn> cols = grid_.Columns();
+  for (size_t i = 0; i < columns.size() && i < cols.size(); ++i) {
+    // A column that now shows another field is no check-box column of its design.
+    const bool sameField = db::SameName(cols[i].FieldName, columns[i].fieldName);
+    FromLayout(columns[i], cols[i]);
+    if (!sameField) cols[i].CheckBox = false;
+  }
+  grid_.SetColumns(std::move(cols));
+}
+
+std::vector<TsDbGrid*> DataGridsOf(QWidget* window) {
+  if (!window) return {};
+  QList<TsDbGrid*> found = window->findChildren<TsDbGrid*>();
+  return std::vector<TsDbGrid*>(found.begin(), found.end());
+}
+
+namespace {
+void WithLayouts(QWidget* window, const std::function<void(const std::vector<TGridLayoutTarget*>&)>& f) {
+  std::vector<std::unique_ptr<TsDbGridLayout>> owned;
+  std::vector<TGridLayoutTarget*> targets;
+  for (TsDbGrid* g : DataGridsOf(window)) {
+    owned.push_back(std::make_unique<TsDbGridLayout>(*g));
+    targets.push_back(owned.back().get());
+  }
+  f(targets);
+}
+}  // namespace
+
+void RestoreGridLayouts(TMyRegistry& store, QWidget* window, const std::string& prefix) {
+  for (TsDbGrid* g : DataGridsOf(window)) {
+    if (g->Tag < 0 || !g->DataSet()) continue;
+    g->ImeMode = "imDontCare";
+    g->ImeName.clear();
+  }
+  WithLayouts(window, [&](const std::vector<TGridLayoutTarget*>& t) { store.RestoreGridLayouts(t, prefix); });
+}
+
+void SaveGridLayouts(TMyRegistry& store, QWidget* window, const std::string& prefix) {
+  WithLayouts(window, [&](const std::vector<TGridLayoutTarget*>& t) { store.SaveGridLayouts(t, prefix); });
 }

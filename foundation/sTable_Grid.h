@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/MyRegistry.h"
 #include "foundation/Util_Fun.h"
 #include "platform/db/DataSet.h"
 
@@ -240,6 +241,7 @@ class TsDbGrid : public QTableView {
   // Runs the grid's key handling as if the key had been pressed.
   void SendKey(int key, Qt::KeyboardModifiers shift = Qt::NoModifier);
   bool EditorOpen() const;
+  QWidget* CellEditor() const;  // the open cell editor, nullptr when none
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -270,3 +272,36 @@ class TsDbGrid : public QTableView {
   bool applying_ = false;
   int selectedCol_ = 0;
 };
+
+// The grid as the settings store sees it (the grid's layout section, its row height, font
+// and columns).
+class TsDbGridLayout : public TGridLayoutTarget {
+ public:
+  explicit TsDbGridLayout(TsDbGrid& grid) : grid_(grid) {}
+  std::string GridName() const override;
+  int GridTag() const override;
+  bool HasDataSource() const override;
+  bool HasDataSet() const override;
+  bool RestoreProperty() const override;
+  int KeptRowHeight() const override;
+  void SetKeptRowHeight(int height) override;
+  void ResetRowHeight() override;
+  FontSpec GridFont() const override;
+  void SetGridFont(const FontSpec& font) override;
+  std::vector<TGridColumnLayout> Columns() const override;
+  void SetColumns(const std::vector<TGridColumnLayout>& columns) override;
+
+  static TGridColumnLayout ToLayout(const TsDbColumn& column);
+  // Sets what a layout line holds; the title alignment follows the alignment.
+  static void FromLayout(const TGridColumnLayout& layout, TsDbColumn& column);
+
+ private:
+  TsDbGrid& grid_;
+};
+
+// Every data grid of a window, in the order the window holds them.
+std::vector<TsDbGrid*> DataGridsOf(QWidget* window);
+// Applies / saves the layout of every data grid of the window through the store (sections
+// prefix + "_" + grid name). Restoring sets each grid's input-method mode to "imDontCare".
+void RestoreGridLayouts(TMyRegistry& store, QWidget* window, const std::string& prefix);
+void SaveGridLayouts(TMyRegistry& store, QWidget* window, const std::string& prefix);
