@@ -13,7 +13,10 @@
 //     which then leaves no gap, change its height, texts, positions, fonts, visibility, or
 //     start a new page: the band then goes first on the next page, after the old page's
 //     footer and the new page's header); after-print is told whether the band printed;
-//   - prints a group footer while the group's last row is current.
+//   - prints a group footer while the group's last row is current (with a need-data
+//     detail there is no going back: the footer prints when the next row has come);
+//   - a page header that skips the last page has still run its before-print there, since
+//     a page is known to be the last only when the run ends.
 // Positions are in units of 1/96 inch; a control is clipped to its band.
 // UI thread only. A run costs what it places: each band's controls once per band printed.
 #pragma once
