@@ -673,8 +673,12 @@ void TBaseDm::AskMissingFolders() {
     Inif.WriteString("Init", key, answer);
     wrote = true;
   }
-  // Written at once, so that an answer is not asked again at the next start.
-  if (wrote) Inif.Close();
+  // Written at once (the store stays open), so that an answer is not asked again at the next
+  // start even when nothing else writes the file.
+  if (wrote) {
+    Inif.Close();
+    Inif.Open();
+  }
 }
 
 void TBaseDm::BaseDmCreate() {

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "foundation/BaseDmUnit.h"
+#include "foundation/sTable_Edits.h"
 #include "foundation/Util_Fun.h"
 #include "platform/ui/Dialogs.h"
 
@@ -112,7 +113,7 @@ TQlnForm::TQlnForm(QWidget* parent) : QWidget(parent) {
     return l;
   };
   auto edit = [&](const char* name, int y) {
-    auto* e = new QLineEdit(this);
+    auto* e = new TsEdit(this);
     e->setObjectName(name);
     e->setGeometry(98, y, 190, 26);
     e->setFont(mid);

@@ -13,9 +13,10 @@
 
 #include <string>
 
+#include "foundation/sTable_Edits.h"
+
 class QDialog;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
@@ -77,9 +78,9 @@ class TQlnForm : public QWidget {
   QPushButton* ExitBn;
   QPushButton* MaintainBn;
   QLabel* IdTb;
-  QLineEdit* IdEd;
+  TsEdit* IdEd;
   QLabel* PwdTb;
-  QLineEdit* PwdEd;
+  TsEdit* PwdEd;
   QLabel* NeedUpdateLb;
 
   static constexpr const char* kNeedUpdateText = "登入後請先執行[維護][檢查資料結構]";

@@ -127,6 +127,7 @@ TEST(BaseDm, SettingsWithoutInitAskTheThreeFoldersInOrder) {
     EXPECT_EQ(dm.dbm.Directory(), start.folders.DataDir);
     EXPECT_TRUE(dm.dbm_pri.Connected());
     EXPECT_EQ(dm.dbm_pri.Directory(), start.folders.PriDir);
+    EXPECT_TRUE(dm.Inif.IsOpen());
     // The answers are in the file at once, under [Init]; other sections stay.
     EXPECT_EQ(ReadInit(start.IniPath(), "NetDir"), start.folders.NetDir);
     EXPECT_EQ(ReadInit(start.IniPath(), "PriDir"), start.folders.PriDir);
