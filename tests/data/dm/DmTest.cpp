@@ -238,6 +238,12 @@ TEST_F(DmTest, ReopeningBringsBackTheRulesAndFlowFInstallsThemOnFlow) {
   EXPECT_TRUE(dm->Flow_.OnNewRecord != nullptr);
   EXPECT_TRUE(dm->FlowF_.FieldByName(FldFlowName).OnSetText == nullptr);
   EXPECT_TRUE(dm->FlowF_.OnNewRecord == nullptr);
+  // The post and delete rules are bound once; a batch job that detached one keeps it off.
+  dm->Flow_.BeforePost = nullptr;
+  dm->Flow_.Close();
+  dm->Flow_.Open();
+  EXPECT_TRUE(dm->Flow_.BeforePost == nullptr);
+  EXPECT_TRUE(dm->Flow_.BeforeDelete != nullptr);
 
   // Other areas' rules run from the same after-open handlers.
   int ran = 0;
@@ -274,6 +280,7 @@ TEST_F(DmTest, NewCounterpartyCodesFollowTheLastCodeOfThePrefix) {
       {"width 6", "A", "6", {"A0012"}, "A000013"},
       {"number wider than the width", "A", "2", {"A0123"}, "A124"},
       {"only the first character bounds the search", "AB", "4", {"A0012"}, "A0013"},
+      {"Big5 order picks the last code", "A", "4", {"A十", "A丈"}, "A丈0001"},
       {"double-byte prefix", "台", "4", {"台0005", "台北0003"}, "台北0004"},
       {"double-byte prefix, none yet", "台北", "4", {"北0001"}, "台北0001"},
   };
