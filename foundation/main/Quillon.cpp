@@ -23,6 +23,8 @@
 #include "cashier/Io.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/BuiltinStru.h"
+#include "data/DmUnit.h"
+#include "foundation/MsgFormU.h"
 #include "foundation/MyRegistry.h"
 #include "foundation/PriDmUnit.h"
 #include "foundation/Qln.h"
@@ -75,13 +77,15 @@ inline void CreateForms() {
   Create(BaseDm, "BaseDm");
   Create(QlnForm, "QlnForm");
   Create(AbackForm, "AbackForm");
-  // The ledger and cashier data modules come here, before the work tables.
+  // The ledger data module comes here, before the cashier data module.
+  Create(Dm, "Dm");
   Create(PriDm, "PriDm");
   Create(TransForm, "TransForm");
   Create(IoForm, "IoForm");
   Create(WaitForm, "WaitForm");
   const std::string years = BaseDm->Inif.ReadString("Init", "CalendarYear", TCalendarForm::kDefaultYears);
   Create(CalendarForm, "CalendarForm", nullptr, years);
+  Create(MsgForm, "MsgForm");
   Create(MsgDialogForm, "MsgDialogForm");
   Create(InputQueryForm, "InputQueryForm");
 }
@@ -92,6 +96,8 @@ inline void FreeForms() {
   InputQueryForm = nullptr;
   delete MsgDialogForm;
   MsgDialogForm = nullptr;
+  delete MsgForm;
+  MsgForm = nullptr;
   delete CalendarForm;
   CalendarForm = nullptr;
   delete WaitForm;
@@ -102,6 +108,8 @@ inline void FreeForms() {
   TransForm = nullptr;
   delete PriDm;
   PriDm = nullptr;
+  delete Dm;
+  Dm = nullptr;
   delete AbackForm;
   AbackForm = nullptr;
   delete QlnForm;

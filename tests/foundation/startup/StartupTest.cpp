@@ -23,12 +23,14 @@ TEST(StartUp, ModulesAndWindowsInTheirOrder) {
   TestDialogs dlg;
   quillon_entry::CreateForms();
   EXPECT_EQ(quillon_entry::CreationOrder,
-            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "PriDm", "TransForm", "IoForm", "WaitForm",
-                                      "CalendarForm", "MsgDialogForm", "InputQueryForm"}));
+            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "Dm", "PriDm", "TransForm", "IoForm", "WaitForm",
+                                      "CalendarForm", "MsgForm", "MsgDialogForm", "InputQueryForm"}));
   ASSERT_NE(BaseDm, nullptr);
   EXPECT_TRUE(BaseDm->dbm.Connected());
   ASSERT_NE(QlnForm, nullptr);
   ASSERT_NE(PriDm, nullptr);
+  ASSERT_NE(Dm, nullptr);
+  ASSERT_NE(MsgForm, nullptr);
   EXPECT_TRUE(TransFormReady);
   EXPECT_TRUE(IoFormReady);
   // The start window launches the windows created after it.
@@ -41,6 +43,7 @@ TEST(StartUp, ModulesAndWindowsInTheirOrder) {
   EXPECT_EQ(BaseDm, nullptr);
   EXPECT_EQ(QlnForm, nullptr);
   EXPECT_EQ(TransForm, nullptr);
+  EXPECT_EQ(Dm, nullptr);
   EXPECT_EQ(QlnTransWindow, nullptr);
   EXPECT_EQ(QlnAbackWindow, nullptr);
   EXPECT_FALSE(TransFormReady);
