@@ -245,17 +245,33 @@ void TsTable::InternalPost(bool inserting, const db::Row& original, db::Row& buf
     savepoint = "qln_cascade_" + std::to_string(++serial);
     database->ExecDirect("SAVEPOINT " + savepoint);
   }
+  static int depth = 0;  // nested cascades of details that are masters themselves
+  struct Depth {
+    bool on;
+    Depth(bool c) : on(c) {
+      if (on) ++depth;
+    }
+    ~Depth() {
+      if (on) --depth;
+    }
+  } level{cascade};
+  auto undo = [&] {
+    if (savepoint.empty()) return;
+    try {
+      database->ExecDirect("ROLLBACK TO " + savepoint);
+      database->ExecDirect("RELEASE " + savepoint);
+    } catch (...) {
+    }
+  };
   try {
     db::Table::InternalPost(inserting, original, buffer);
     if (cascade) Cascade();
+  } catch (const ECascadeAbort& e) {
+    if (depth == 1) cascadeMessage_ = e.Message();
+    undo();
+    throw;
   } catch (...) {
-    if (!savepoint.empty()) {
-      try {
-        database->ExecDirect("ROLLBACK TO " + savepoint);
-        database->ExecDirect("RELEASE " + savepoint);
-      } catch (...) {
-      }
-    }
+    undo();
     throw;
   }
   if (!savepoint.empty()) database->ExecDirect("RELEASE " + savepoint);
@@ -264,6 +280,11 @@ void TsTable::InternalPost(bool inserting, const db::Row& original, db::Row& buf
 void TsTable::RollbackWrite() {
   db::Table::RollbackWrite();
   if (auto* d = GetDatabase()) d->Touch();  // cursors that read rolled-back rows re-read
+  if (!cascadeMessage_.empty()) {
+    std::string msg;
+    msg.swap(cascadeMessage_);
+    ui::Dialogs().Message(msg);
+  }
 }
 
 void TsTable::Cascade() {
@@ -317,8 +338,7 @@ void TsTable::CascadeSlot(int slot) {
         if (detail.State() != db::DataSetState::Browse) detail.Cancel();
         std::string msg = "[" + chName + "] 修改 [" + DisplayName(detail) + "] 失敗 ";
         for (const auto& f : fields) msg += "//" + detail.FieldByName(f).AsString();
-        ui::Dialogs().Message(msg);
-        throw ECascadeAbort();
+        throw ECascadeAbort(msg);
       }
     }
   } catch (...) {

@@ -31,8 +31,17 @@
 class QDialog;
 class QListWidget;
 
-// Thrown out of a post whose key cascade failed after its message was shown; silent.
-class ECascadeAbort : public db::EAbort {};
+// Thrown out of a post whose key cascade failed; silent, its message is shown by the master
+// that started the cascade once the change is rolled back (no box stays up while the write
+// lock is held).
+class ECascadeAbort : public db::EAbort {
+ public:
+  explicit ECascadeAbort(std::string message) : message_(std::move(message)) {}
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string message_;
+};
 
 class TsFieldChooser;
 
@@ -97,6 +106,7 @@ class TsTable : public db::Table {
   std::array<std::array<std::string, kMaxLinkFields>, kMaxDetails> newKeys_{};
   bool wasEditing_ = false;
   bool inCascade_ = false;
+  std::string cascadeMessage_;  // shown after the rollback of a failed cascade
   std::set<std::string> marked_;  // fields chosen in the field chooser during the run
 };
 

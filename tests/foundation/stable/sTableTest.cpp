@@ -176,6 +176,47 @@ TEST_F(Voucher, DetailRefusingTheKeyRollsEverythingBack) {
   }
 }
 
+namespace {
+
+// Writes through another connection when a message box comes up: it succeeds only when no
+// write lock is held while the box is shown.
+class WritingDialogs : public ui::ScriptedDialogs {
+ public:
+  std::function<void()> onMessage;
+  void Message(const std::string& text, const std::string& caption, ui::MsgKind kind) override {
+    if (onMessage) onMessage();
+    ui::ScriptedDialogs::Message(text, caption, kind);
+  }
+};
+
+}  // namespace
+
+TEST_F(Voucher, RefusalMessageComesAfterTheRollback) {
+  auto* dialogs = new WritingDialogs;
+  auto previous = ui::SetDialogs(std::unique_ptr<ui::DialogService>(dialogs));
+  db::Session other("other");
+  db::Database& otherData = other.DatabaseFor(folder.DataDir);
+  int64_t linesAtMessage = -1;
+  dialogs->onMessage = [&] {
+    otherData.ExecDirect("insert into ErrLog (Cono, Tp, 日期, 時間, 說明) values ('1', 'A', '20260105', '10:00:00', 'x')");
+    TsQuery q(otherData);
+    q.OpenSql("select count(*) from IoChkr where 憑單日期 = '20260105' and 憑單日張 = 1");
+    linesAtMessage = q.Fields(0).AsInteger();
+  };
+  int posts = 0;
+  TktRel_.BeforePost = [&](db::DataSet&) {
+    if (++posts == 3) throw db::EDatabaseError("refused");
+  };
+  Io_.Edit();
+  Io_.FieldByName("憑單日期").SetAsString("20260108");
+  EXPECT_THROW(Io_.Post(), db::EAbort);
+  EXPECT_EQ(dialogs->Messages().size(), 1u);
+  EXPECT_EQ(linesAtMessage, 2);
+  EXPECT_EQ(Count(folder.Data(), "ErrLog"), 1);
+  Io_.Cancel();
+  ui::SetDialogs(std::move(previous));
+}
+
 TEST_F(Voucher, InsideABatchTransactionARefusedCascadeLeavesTheBatchClean) {
   TestDialogs dialogs;
   db::Database& d = folder.Data();
