@@ -6,7 +6,6 @@
 #include <QPrinter>
 
 #include <cmath>
-
 #include <fstream>
 
 #include "foundation/Util_Fun.h"
@@ -41,7 +40,7 @@ std::vector<db::Field*> ChooseFields(db::DataSet& ds, std::set<std::string>& mar
   return chooser.Chosen();
 }
 
-// Field chooser, printer and font, then the pages; the dataset's controls stay put.
+// Field chooser, printer and font (cancelling either prints nothing), then the pages.
 void PrintChosen(db::DataSet& ds, std::set<std::string>& marks) {
   auto fields = ChooseFields(ds, marks);
   auto printer = ui::Dialogs().ChoosePrinter("列印");
