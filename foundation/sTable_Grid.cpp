@@ -372,7 +372,8 @@ void TsDbGridModel::StateChanged() {
   db::DataSetState st = ds ? ds->State() : db::DataSetState::Inactive;
   Quiet quiet(grid_.following_);
   if (st == db::DataSetState::Insert && insertRow_ < 0) {
-    int pos = current_ >= 0 ? current_ : static_cast<int>(rows_.size());
+    // A new row the grid appended shows at the end, any other where the cursor stood.
+    int pos = current_ >= 0 && !grid_.appending_ ? current_ : static_cast<int>(rows_.size());
     beginInsertRows(QModelIndex(), pos, pos);
     rows_.insert(rows_.begin() + pos, ReadCurrent(*ds));
     insertRow_ = pos;
@@ -766,6 +767,11 @@ void TsDbGrid::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
+  if ((key == Qt::Key_Down || key == Qt::Key_Up) && !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) &&
+      ArrowKey(key)) {
+    event->accept();
+    return;
+  }
   if (key == Qt::Key_Escape && !EditorOpen() && Editing(DataSet())) {
     try {
       DataSet()->Cancel();
@@ -776,6 +782,41 @@ void TsDbGrid::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTableView::keyPressEvent(event);
+}
+
+bool TsDbGrid::ArrowKey(int key) {
+  db::DataSet* ds = DataSet();
+  if (!ds || !ds->Active()) return false;
+  const bool freshRow = ds->State() == db::DataSetState::Insert && !ds->Modified();
+  try {
+    if (key == Qt::Key_Up) {
+      if (!freshRow) return false;
+      ds->Cancel();  // an untouched new row goes away
+      return true;
+    }
+    if (freshRow) return true;  // an untouched new row gets no second one
+    const int rows = model_->rowCount();
+    const bool lastRow = rows == 0 || model_->CurrentRow() == rows - 1;
+    if (!lastRow || ReadOnly || !ds->CanModify()) return false;
+    delegate_->CommitOpenEditor();
+    StartNewRow();
+  } catch (const std::exception& e) {
+    Report(e);
+  }
+  return true;
+}
+
+void TsDbGrid::StartNewRow() {
+  db::DataSet* ds = DataSet();
+  if (!ds) return;
+  appending_ = true;
+  try {
+    ds->Append();
+  } catch (...) {
+    appending_ = false;
+    throw;
+  }
+  appending_ = false;
 }
 
 void TsDbGrid::SendKey(int key, Qt::KeyboardModifiers shift) {
@@ -828,7 +869,7 @@ void TsDbGrid::ShiftEnter() {
       if (db::DataSet* next = g ? g->DataSet() : nullptr) {
         try {
           if (!next->Active()) next->Open();
-          next->Append();
+          g->StartNewRow();
         } catch (const std::exception& e) {
           Report(e);
         }

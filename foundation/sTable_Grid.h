@@ -2,7 +2,8 @@
 // which follows a dataset through its data source (cursor, state, field changes).
 //
 // The grid adds the program's keyboard habits: Enter moves along the row of a row being
-// edited (wrapping from the last column to the first), Shift+Enter finishes a row and moves
+// edited (wrapping from the last column to the first), Down on the last row starts a new row
+// (Up leaves a new row nobody typed into), Shift+Enter finishes a row and moves
 // on (ShiftEnterAction), Ctrl+F6 … Ctrl+F12 change row height, titles, fonts and colours and
 // mark the layout for reset; the settings store saves and restores the columns (Tag,
 // KeptRowHeight, GridFont, Columns).
@@ -238,6 +239,9 @@ class TsDbGrid : public QTableView {
   int VisibleColCount() const;
   int VisibleRowCount() const;
 
+  // Starts a new row shown at the end of the grid (the dataset's Append).
+  void StartNewRow();
+
   // Runs the grid's key handling as if the key had been pressed.
   void SendKey(int key, Qt::KeyboardModifiers shift = Qt::NoModifier);
   bool EditorOpen() const;
@@ -256,6 +260,7 @@ class TsDbGrid : public QTableView {
   // The grid's own key handling; true when the key was used.
   bool HandleKey(int key, Qt::KeyboardModifiers shift);
   void AfterEnter();
+  bool ArrowKey(int key);
   void ShiftEnter();
   void LayoutKey(int key);
   void FollowCursor();
@@ -270,6 +275,7 @@ class TsDbGrid : public QTableView {
   int gridColor_ = kClWindow;
   bool following_ = false;
   bool applying_ = false;
+  bool appending_ = false;
   int selectedCol_ = 0;
 };
 

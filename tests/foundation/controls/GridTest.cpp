@@ -468,3 +468,28 @@ TEST_F(Grid, AMoveThatCannotPostShowsWhyAndStays) {
   EXPECT_EQ(grid->currentIndex().row(), 0);
   t.Cancel();
 }
+
+TEST_F(Grid, DownOnTheLastRowStartsANewRowAtTheEnd) {
+  grid->setFocus();
+  grid->setCurrentIndex(Cell(2, 1));
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(t.State(), db::DataSetState::Insert);
+  ASSERT_EQ(grid->model()->rowCount(), 4);
+  EXPECT_EQ(grid->currentIndex().row(), 3);
+  EXPECT_EQ(grid->SelectedIndex(), 1);
+  QTest::keyClick(grid, Qt::Key_Down);  // untouched: no second new row
+  EXPECT_EQ(grid->model()->rowCount(), 4);
+  QTest::keyClick(grid, Qt::Key_Up);  // and Up takes it away
+  EXPECT_EQ(t.State(), db::DataSetState::Browse);
+  EXPECT_EQ(grid->model()->rowCount(), 3);
+  EXPECT_EQ(grid->currentIndex().row(), 2);
+
+  // Elsewhere the arrows move; a read-only grid starts no row.
+  QTest::keyClick(grid, Qt::Key_Up);
+  EXPECT_EQ(t.FieldByName("傳票項號").AsInteger(), 2);
+  grid->ReadOnly = true;
+  grid->setCurrentIndex(Cell(2, 1));
+  QTest::keyClick(grid, Qt::Key_Down);
+  EXPECT_EQ(t.State(), db::DataSetState::Browse);
+  EXPECT_EQ(grid->model()->rowCount(), 3);
+}
