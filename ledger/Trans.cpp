@@ -7,7 +7,6 @@
 
 #include "foundation/Qln.h"
 
-bool TransFormReady = false;
 TTransForm* TransForm = nullptr;
 
 namespace {

@@ -8,8 +8,7 @@
 class QLabel;
 class QTabWidget;
 
-// Set when the ledger window has been created; the ledger data module's handlers that touch
-// the window do nothing until then.
+// TransFormReady (the ledger data module's) is set when this window has been created.
 extern bool TransFormReady;
 
 class TTransForm : public QDialog {
