@@ -1,5 +1,6 @@
 #include "foundation/SmallDlgs.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -242,9 +243,17 @@ void TMsgDialogForm::BeginConfirm(const std::string& text, const std::string& ca
   cancelBn_->setFocus();
 }
 
+// The program's main window: the parent's window, else the first visible top-level window.
+static QWidget* MainWindowOf(QWidget* self) {
+  if (self->parentWidget()) return self->parentWidget()->window();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != self && w->isVisible() && !qobject_cast<QDialog*>(w)) return w;
+  return nullptr;
+}
+
 void TMsgDialogForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  CentreOn(*this, parentWidget() ? parentWidget()->window() : nullptr);
+  CentreOn(*this, MainWindowOf(this));
   cancelBn_->setFocus();
 }
 
