@@ -23,10 +23,12 @@
 #include "cashier/Io.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/BuiltinStru.h"
+#include "data/AcDmUnit.h"
 #include "data/DmUnit.h"
 #include "foundation/MsgFormU.h"
 #include "foundation/MyRegistry.h"
 #include "foundation/PriDmUnit.h"
+#include "foundation/ReceiptDlg.h"
 #include "foundation/Qln.h"
 #include "foundation/SmallDlgs.h"
 #include "ledger/Trans.h"
@@ -77,7 +79,7 @@ inline void CreateForms() {
   Create(BaseDm, "BaseDm");
   Create(QlnForm, "QlnForm");
   Create(AbackForm, "AbackForm");
-  // The ledger data module comes here, before the cashier data module.
+  Create(AcDm, "AcDm");
   Create(Dm, "Dm");
   Create(PriDm, "PriDm");
   Create(TransForm, "TransForm");
@@ -86,6 +88,7 @@ inline void CreateForms() {
   const std::string years = BaseDm->Inif.ReadString("Init", "CalendarYear", TCalendarForm::kDefaultYears);
   Create(CalendarForm, "CalendarForm", nullptr, years);
   Create(MsgForm, "MsgForm");
+  Create(ReceiptDlgForm, "ReceiptDlgForm");
   Create(MsgDialogForm, "MsgDialogForm");
   Create(InputQueryForm, "InputQueryForm");
 }
@@ -96,6 +99,8 @@ inline void FreeForms() {
   InputQueryForm = nullptr;
   delete MsgDialogForm;
   MsgDialogForm = nullptr;
+  delete ReceiptDlgForm;
+  ReceiptDlgForm = nullptr;
   delete MsgForm;
   MsgForm = nullptr;
   delete CalendarForm;
@@ -110,6 +115,8 @@ inline void FreeForms() {
   PriDm = nullptr;
   delete Dm;
   Dm = nullptr;
+  delete AcDm;
+  AcDm = nullptr;
   delete AbackForm;
   AbackForm = nullptr;
   delete QlnForm;

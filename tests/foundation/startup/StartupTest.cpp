@@ -23,13 +23,15 @@ TEST(StartUp, ModulesAndWindowsInTheirOrder) {
   TestDialogs dlg;
   quillon_entry::CreateForms();
   EXPECT_EQ(quillon_entry::CreationOrder,
-            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "Dm", "PriDm", "TransForm", "IoForm", "WaitForm",
-                                      "CalendarForm", "MsgForm", "MsgDialogForm", "InputQueryForm"}));
+            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "AcDm", "Dm", "PriDm", "TransForm", "IoForm", "WaitForm",
+                                      "CalendarForm", "MsgForm", "ReceiptDlgForm", "MsgDialogForm", "InputQueryForm"}));
   ASSERT_NE(BaseDm, nullptr);
   EXPECT_TRUE(BaseDm->dbm.Connected());
   ASSERT_NE(QlnForm, nullptr);
   ASSERT_NE(PriDm, nullptr);
   ASSERT_NE(Dm, nullptr);
+  ASSERT_NE(AcDm, nullptr);
+  ASSERT_NE(ReceiptDlgForm, nullptr);
   ASSERT_NE(MsgForm, nullptr);
   EXPECT_TRUE(TransFormReady);
   EXPECT_TRUE(IoFormReady);
@@ -44,6 +46,7 @@ TEST(StartUp, ModulesAndWindowsInTheirOrder) {
   EXPECT_EQ(QlnForm, nullptr);
   EXPECT_EQ(TransForm, nullptr);
   EXPECT_EQ(Dm, nullptr);
+  EXPECT_EQ(AcDm, nullptr);
   EXPECT_EQ(QlnTransWindow, nullptr);
   EXPECT_EQ(QlnAbackWindow, nullptr);
   EXPECT_FALSE(TransFormReady);
