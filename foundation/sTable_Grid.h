@@ -83,6 +83,10 @@ struct TsCellState {
 
 class TsDbGrid;
 
+// Called for every data cell before it is drawn; may change the canvas's font and colours.
+using TsDbGrid_CellAttr =
+    std::function<void(TsDbGrid& sender, const TsDbColumn& column, TsCellCanvas& canvas, const TsCellState& state)>;
+
 // Adapts a dataset (through its data source) to Qt's model/view: one row per dataset row in
 // its current order, one column per grid column.
 class TsDbGridModel : public QAbstractTableModel, public db::DataLink {
@@ -209,8 +213,7 @@ class TsDbGrid : public QTableView {
   std::string ImeMode = "imDontCare";
   std::string ImeName;
   bool ReadOnly = false;
-  std::function<void(TsDbGrid& sender, const TsDbColumn& column, TsCellCanvas& canvas, const TsCellState& state)>
-      OnCellAttr;
+  TsDbGrid_CellAttr OnCellAttr;
   // The column-enter event: the current column changed (also after Enter moved it).
   std::function<void(TsDbGrid& sender)> OnColEnter;
   // Raised before the grid's own handling of a key; setting key to 0 consumes it.
