@@ -40,17 +40,27 @@ struct LockState {
   int writeDepth = 0;
   int readDepth = 0;
 };
-std::map<std::string, int>& LockFds() {
-  static std::map<std::string, int> m;
-  return m;
+struct LockTables {
+  std::map<std::string, int> fds;
+  std::map<std::string, LockState> states;
+  pid_t owner = getpid();
+};
+LockTables& Locks() {
+  static LockTables t;
+  // A forked child shares its parent's open lock files (and so its locks): it starts afresh
+  // with files of its own.
+  if (t.owner != getpid()) {
+    for (auto& [p, fd] : t.fds) ::close(fd);
+    t.fds.clear();
+    t.states.clear();
+    t.owner = getpid();
+  }
+  return t;
 }
-std::map<std::string, LockState>& LockStates() {
-  static std::map<std::string, LockState> m;
-  return m;
-}
+std::map<std::string, LockState>& LockStates() { return Locks().states; }
 
 int LockFd(const std::string& path) {
-  auto& fds = LockFds();
+  auto& fds = Locks().fds;
   auto it = fds.find(path);
   if (it != fds.end()) return it->second;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -225,8 +235,9 @@ void Database::RestructureTable(std::string_view table, const TableDef& def) {
         Value out;
         if (IsTextType(f.type) || IsDateType(f.type)) {
           std::string s = v.AsString();
-          while (!s.empty() && s.back() == ' ') s.pop_back();
           if (f.type == FieldType::String) s = codec::CutBig5(s, static_cast<size_t>(f.size));
+          if (f.type != FieldType::Memo)
+            while (!s.empty() && s.back() == ' ') s.pop_back();
           out = Value(s);
         } else if (f.type == FieldType::Blob) {
           out = v.IsNull() ? Value() : Value(Bytes{v.AsString()});
