@@ -303,6 +303,8 @@ struct RightsCase {
   std::set<std::string> transTabs;  // visible; {"*"} = all
 };
 
+void PrintTo(const RightsCase& c, std::ostream* os) { *os << "tabs \"" << c.tabs << "\" disabled \"" << c.disable << "\""; }
+
 class QlnRights : public Qln, public ::testing::WithParamInterface<RightsCase> {};
 
 TEST_P(QlnRights, ListsApplied) {
@@ -335,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RightsCase{"", "", false, false, true, true, {}, {}},
                       // Names and captions, either case on either side.
                       RightsCase{"[出納][會計][傳票][calcts][rpt1][餘額]", "none", true, true, true, true, {"RmnyTs"},
-                                 {"ChkrTs", "CalcTs", "Rpt1Ts"}}));
+                                 {"ChkrTs", "CalcTs", "Rpt1Ts"}}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(Qln, DisabledObjectsHideLedgerPagesAndControls) {
   Start();

@@ -160,6 +160,8 @@ struct StyleCase {
   int roundMnyd;
 };
 
+void PrintTo(const StyleCase& c, std::ostream* os) { *os << "\"" << c.iniLines << "\""; }
+
 class BaseDmStyles : public ::testing::TestWithParam<StyleCase> {};
 
 TEST_P(BaseDmStyles, DateStyleAndMoneyFormat) {
@@ -181,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StyleCase{"YmdType=c\nRoundMnyd=7\n", "U", "%.0n", ",0", 7},
                       StyleCase{"YmdType=U.\nRoundMnyd=-1\n", "U", "%.0n", ",0", -1},
                       StyleCase{"YmdType=X\nRoundMnyd=2\n", "U", "%.2n", ",0.00", 2},
-                      StyleCase{"YmdType=U\nRoundMnyd=1\n", "U", "%.1n", ",0.0", 1}));
+                      StyleCase{"YmdType=U\nRoundMnyd=1\n", "U", "%.1n", ",0.0", 1}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(BaseDm, CoNamePrefixIsTheFirstTwoBig5Characters) {
   struct Case {
