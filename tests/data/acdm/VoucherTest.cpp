@@ -378,6 +378,22 @@ TEST_F(AcDmTest, ChangedVoucherKeyIsCarriedIntoEveryHolder) {
   EXPECT_EQ(holders(kJan5, 1), full);
   EXPECT_EQ(Count("select count(*) from Ac where 傳票日期 = ? and 傳票日張 = 1", {kJan5}), 1);
   EXPECT_EQ(Count("select count(*) from Ac where 傳票日期 = ? and 傳票日張 = 2", {kJan6}), 0);
+
+  // With the headers made the entries' master (as the company switch does), the entries move
+  // by the key cascade and the other holders all the same.
+  seed();
+  dm->Ac_.isMaster = true;
+  dm->Ac_.Details[0] = &dm->AcChkr_;
+  dm->Ac_.Refresh();
+  ASSERT_TRUE(FindVoucher(kJan5, 1));
+  dm->Ac_.Edit();
+  dm->Ac_.FieldByName(FldAcDate).SetText("1130203");
+  dm->Ac_.Post();
+  EXPECT_EQ(holders(kFeb3, 1), full);
+  EXPECT_EQ(holders(kJan5, 1), none);
+  EXPECT_EQ(Count("select count(*) from AcChkr where 傳票年月 = ' 11302' and 傳票月張 = 1"), 2);
+  dm->Ac_.isMaster = false;
+  dm->Ac_.Details[0] = nullptr;
 }
 
 TEST_F(AcDmTest, NextNumbersForTheCopyDialog) {
