@@ -493,3 +493,29 @@ TEST_F(Grid, DownOnTheLastRowStartsANewRowAtTheEnd) {
   EXPECT_EQ(t.State(), db::DataSetState::Browse);
   EXPECT_EQ(grid->model()->rowCount(), 3);
 }
+
+TEST_F(Grid, AQueryResultIsShownReadOnlyAndSendKeyMovesLikeTheKeys) {
+  TsQuery q(folder.Data());
+  ASSERT_TRUE(q.OpenSql("select 科目, 金額 from AcChkr.DB where 金額 >= :m order by 科目", {db::Value(200)}));
+  db::DataSource qds{&q};
+  TsDbGrid g(&window);
+  g.SetDataSource(&qds);
+  ASSERT_EQ(g.model()->rowCount(), 2);
+  EXPECT_EQ(g.Columns().size(), 2u);
+  EXPECT_EQ(g.model()->data(g.model()->index(1, 0)).toString().toStdString(), "4101");
+  EXPECT_FALSE(g.model()->flags(g.model()->index(0, 0)) & Qt::ItemIsEditable);
+  g.setCurrentIndex(g.model()->index(1, 0));
+  g.SendKey(Qt::Key_Down);
+  EXPECT_EQ(q.State(), db::DataSetState::Browse);
+  EXPECT_EQ(g.model()->rowCount(), 2);
+
+  int entered = 0;
+  g.OnColEnter = [&](TsDbGrid&) { ++entered; };
+  g.SendKey(Qt::Key_Right);
+  EXPECT_EQ(g.SelectedIndex(), 1);
+  g.SendKey(Qt::Key_Left);
+  EXPECT_EQ(g.SelectedIndex(), 0);
+  EXPECT_EQ(entered, 2);
+  g.SendKey(Qt::Key_Up);
+  EXPECT_EQ(q.FieldByName("科目").AsString(), "1102");
+}
