@@ -122,7 +122,6 @@ TQlnForm::TQlnForm(QWidget* parent) : QWidget(parent) {
   };
   IdTb = label("IdTb", "帳", 186);
   IdEd = edit("IdEd", 186);
-  IdEd->setMaxLength(10);
   PwdTb = label("PwdTb", "密", 222);
   PwdEd = edit("PwdEd", 222);
   PwdEd->setEchoMode(QLineEdit::Password);

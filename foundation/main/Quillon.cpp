@@ -66,11 +66,14 @@ class TStartNotice : public QWidget {
 
 // Names of the form variables in the order they were assigned; tests read it.
 inline std::vector<std::string> CreationOrder;
+// The notice while it is shown; repainted after each creation (no events are processed).
+inline TStartNotice* Notice = nullptr;
 
 template <typename T, typename... Args>
 void Create(T*& var, const char* name, Args&&... args) {
   var = new T(std::forward<Args>(args)...);
   CreationOrder.push_back(name);
+  if (Notice) Notice->repaint();
 }
 
 // The modules and windows of the program, each created to completion before the next.
@@ -224,6 +227,7 @@ inline int Main(int argc, char** argv) {
   auto* notice = new TStartNotice;
   notice->show();
   QCoreApplication::processEvents();
+  Notice = notice;
   QApplication::setApplicationName("Quillon");
   QApplication::setApplicationDisplayName("青松帳務");
   ui::SetDialogs(std::make_unique<FormDialogs>());
@@ -231,11 +235,13 @@ inline int Main(int argc, char** argv) {
   int rc = 0;
   try {
     CreateForms();
+    Notice = nullptr;
     delete notice;
     notice = nullptr;
     QlnForm->show();
     rc = app.exec();
   } catch (const std::exception& e) {
+    Notice = nullptr;
     delete notice;
     ui::Dialogs().Message(e.what(), "Quillon", ui::MsgKind::Error);
     rc = 1;
