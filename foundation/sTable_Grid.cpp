@@ -266,7 +266,6 @@ void TsDbGridModel::Reload() {
     if (!grid_.customColumns_) grid_.columns_.clear();
     Clear();
     grid_.ApplyColumnLook();
-    lastState_ = ds ? ds->State() : db::DataSetState::Inactive;
     return;
   }
   if (Editing(ds)) {
@@ -274,7 +273,6 @@ void TsDbGridModel::Reload() {
     RefreshCurrent();
     return;
   }
-  ++reloads_;
   std::vector<std::string> names = ds->FieldNames();
   std::vector<RowData> rows;
   int current = -1;
@@ -323,7 +321,6 @@ void TsDbGridModel::Reload() {
   insertRow_ = -1;
   if (fieldsChanged && !grid_.customColumns_) grid_.DefaultColumns();
   endResetModel();
-  lastState_ = ds->State();
   grid_.ApplyColumnLook();
   grid_.FollowCursor();
 }
@@ -389,7 +386,6 @@ void TsDbGridModel::StateChanged() {
     endRemoveRows();
   }
   if (current_ >= 0) emit headerDataChanged(Qt::Vertical, current_, current_);
-  lastState_ = st;
 }
 
 void TsDbGridModel::Notify(db::DataEvent event, db::Field*) {

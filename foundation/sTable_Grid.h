@@ -114,7 +114,6 @@ class TsDbGridModel : public QAbstractTableModel, public db::DataLink {
   std::string RowValue(int row, const std::string& fieldName) const;
   std::string RowText(int row, const std::string& fieldName) const;
   void ColumnsChanged();
-  int Reloads() const { return reloads_; }
 
  private:
   struct RowData {
@@ -138,9 +137,6 @@ class TsDbGridModel : public QAbstractTableModel, public db::DataLink {
   std::vector<std::string> fieldNames_;
   int current_ = -1;
   int insertRow_ = -1;        // model row of the unposted new row, -1 when none
-  db::DataSetState lastState_ = db::DataSetState::Inactive;
-  bool reading_ = false;
-  int reloads_ = 0;
 };
 
 // Paints cells: OnCellAttr first, then the ordinary drawing, then the check box.
