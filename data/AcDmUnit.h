@@ -54,6 +54,8 @@ class TAcDmWindow {
   // The header grid AcDg is the grid that has the focus.
   virtual bool HeaderGridFocused() { return false; }
   virtual void RepaintHeaderGrid() {}
+  // Repaints the journal page's grid DailyDg.
+  virtual void RepaintJournalGrid() {}
   // The voucher-kind group Ac_InputTpRg (0 現收, 1 現支, 2 轉帳).
   virtual int InputTpIndex() { return -1; }
   // Sets the group's index and runs the voucher page's input-kind handler.
@@ -165,6 +167,8 @@ class TAcDm {
   void Ac_AfterDelete(db::DataSet& ds);
   void Ac_PostError(db::DataSet& ds, const std::exception& e);
   void AcDsDataChange(db::DataSource& source, db::Field* field);
+  // Installed on DailyDs by the ledger window's company switch: repaints the journal grid.
+  void DailyDsDataChange(db::DataSource& source, db::Field* field);
 
   // ---- Chart of accounts (Ano_) ----
   void Ano_NewRecord(db::DataSet& ds);

@@ -345,6 +345,10 @@ void TAcDm::AcDsDataChange(db::DataSource&, db::Field*) {
   if (window_->InputTpIndex() != index) window_->SetInputTpIndex(index);
 }
 
+void TAcDm::DailyDsDataChange(db::DataSource&, db::Field*) {
+  if (TransFormReady) window_->RepaintJournalGrid();
+}
+
 // ---------------------------------------------------------------------------------------
 // Carrying a voucher key
 // ---------------------------------------------------------------------------------------

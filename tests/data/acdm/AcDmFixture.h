@@ -18,12 +18,14 @@ struct TestWindow : TAcDmWindow {
   std::string dayText;
   bool headerFocused = false;
   int repaints = 0;
+  int journalRepaints = 0;
   int index = -1;
   int handlerRuns = 0;
   std::vector<std::string> memo;
   std::string TransDayEdText() override { return dayText; }
   bool HeaderGridFocused() override { return headerFocused; }
   void RepaintHeaderGrid() override { ++repaints; }
+  void RepaintJournalGrid() override { ++journalRepaints; }
   int InputTpIndex() override { return index; }
   void SetInputTpIndex(int i) override {
     index = i;

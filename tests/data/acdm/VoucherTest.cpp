@@ -444,4 +444,13 @@ TEST_F(AcDmTest, HeaderRowChangeUpdatesTheLedgerWindow) {
   dm->Ac_.FieldByName(FldAcDate).SetText("1130107");
   EXPECT_EQ(dm->CurAcDate, kJan6);  // not while editing
   dm->Ac_.Cancel();
+
+  dm->DailyDs.OnDataChange = [this](db::DataSource& s, db::Field* f) { dm->DailyDsDataChange(s, f); };
+  dm->Daily_.SetIndexFieldNames("CoNo;Tp;傳票日期");
+  AddEntry(kJan5, 1, 1);
+  AddEntry(kJan6, 1, 1);
+  dm->Daily_.Open();
+  const int before = window.journalRepaints;
+  dm->Daily_.Next();
+  EXPECT_GT(window.journalRepaints, before);
 }
