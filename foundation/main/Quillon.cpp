@@ -87,6 +87,11 @@ inline void CreateForms() {
   Create(PriDm, "PriDm");
   Create(TransForm, "TransForm");
   Create(IoForm, "IoForm");
+  // The pickers (phrase, account, bank account, counterparty, help text), the notes,
+  // invoice, offset and offset-records windows follow here, before the wait notice; the
+  // vendor picker, the cashier copy and notes windows and the customer picker between the
+  // calendar and MsgForm; the voucher find-and-copy dialog, the two voucher print forms and
+  // last the department picker after InputQueryForm.
   Create(WaitForm, "WaitForm");
   const std::string years = BaseDm->Inif.ReadString("Init", "CalendarYear", TCalendarForm::kDefaultYears);
   Create(CalendarForm, "CalendarForm", nullptr, years);
