@@ -355,7 +355,7 @@ void TAcDm::Ano_BeforePost(db::DataSet& ds) {
                           "] : 科目首碼 不可為空白或文字";
   window_->AddMsg(msg);
   ds.Cancel();
-  Ano_.Refuse(msg);
+  AcDmRefuse(ds, msg);
 }
 
 // ---------------------------------------------------------------------------------------

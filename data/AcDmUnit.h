@@ -89,6 +89,10 @@ class TAcDmTable : public TsTable {
   std::string refusal_;
 };
 
+// A refusal in a before-post or before-delete rule: shows text (after the rollback when ds
+// is a TAcDmTable inside its write) and aborts silently.
+[[noreturn]] void AcDmRefuse(db::DataSet& ds, const std::string& text);
+
 // ---------------------------------------------------------------------------------------
 // The module
 // ---------------------------------------------------------------------------------------

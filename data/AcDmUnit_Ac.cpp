@@ -23,6 +23,18 @@ int Int(const db::DataSet& ds, const std::string& field) {
 
 void Show(const std::string& text) { ui::Dialogs().Message(text); }
 
+}  // namespace
+
+// A refusal of a before-post or before-delete rule: after the rollback on the module's own
+// tables, at once on any other dataset the rule was given to.
+void AcDmRefuse(db::DataSet& ds, const std::string& text) {
+  if (auto* t = dynamic_cast<TAcDmTable*>(&ds)) t->Refuse(text);
+  Show(text);
+  db::Abort();
+}
+
+namespace {
+
 std::string DayIndex() { return "CoNo;Tp;" + FldAcDate + ";" + FldAcDayNo; }
 std::string MonthIndex() { return "CoNo;Tp;" + FldAcYm + ";" + FldAcMonNo; }
 
@@ -256,21 +268,15 @@ void TAcDm::Ac_BeforePost(db::DataSet& ds) {
   ymChanged_ = false;
   if (RulesOn) {
     const std::string coNo = Str(ds, FldCoNo), tp = Str(ds, FldTp);
-    if (coNo != CurCoNo) {
-      Ac_.Refuse("公司別 [" + coNo + "] <> [" + CurCoNo + "]");
-    }
-    if (tp != CurTp) {
-      Ac_.Refuse("帳別 [" + tp + "] <> [" + CurTp + "]");
-    }
+    if (coNo != CurCoNo) AcDmRefuse(ds, "公司別 [" + coNo + "] <> [" + CurCoNo + "]");
+    if (tp != CurTp) AcDmRefuse(ds, "帳別 [" + tp + "] <> [" + CurTp + "]");
     const std::string date = Str(ds, FldAcDate);
-    if (Trim(date).size() < 6) {
-      Ac_.Refuse("Ac_BeforePost : 傳票日期 錯誤:[" + date + "]");
-    }
+    if (Trim(date).size() < 6) AcDmRefuse(ds, "Ac_BeforePost : 傳票日期 錯誤:[" + date + "]");
     std::string normal = date, ym;
-    if (!CheckDate(normal, ym, false)) Ac_.Refuse("Wrong Date [" + date + "]");
+    if (!CheckDate(normal, ym, false)) AcDmRefuse(ds, "Wrong Date [" + date + "]");
     // The date as stored, not the one the date box held when the voucher was started: a new
     // or moved voucher may not land in the locked period.
-    if (AcDateLocked(normal)) Ac_.Refuse(LockMessage());
+    if (AcDateLocked(normal)) AcDmRefuse(ds, LockMessage());
     ds.FieldByName(FldAcYm).SetAsString(ym);
     int dayNo = Int(ds, FldAcDayNo), monthNo = Int(ds, FldAcMonNo);
     if (!inserting) {
@@ -286,12 +292,11 @@ void TAcDm::Ac_BeforePost(db::DataSet& ds) {
     }
     if (dayNo != Int(ds, FldAcDayNo)) ds.FieldByName(FldAcDayNo).SetAsInteger(dayNo);
     if (monthNo != Int(ds, FldAcMonNo)) ds.FieldByName(FldAcMonNo).SetAsInteger(monthNo);
-    if (Int(ds, FldAcDayNo) < 0) {
-      Ac_.Refuse("Ac_BeforePost : 傳票日張 [" + std::to_string(Int(ds, FldAcDayNo)) + "] 錯誤");
-    }
+    if (Int(ds, FldAcDayNo) < 0)
+      AcDmRefuse(ds, "Ac_BeforePost : 傳票日張 [" + std::to_string(Int(ds, FldAcDayNo)) + "] 錯誤");
     ymChanged_ = !inserting && (Str(ds, FldAcYm) != EditAcYm || Int(ds, FldAcMonNo) != EditAcMonNo);
   } else if (inserting && AcDateLocked(Str(ds, FldAcDate))) {
-    Ac_.Refuse(LockMessage());
+    AcDmRefuse(ds, LockMessage());
   }
   newKey_ = {ds.FieldByName(FldCoNo).GetValue(), ds.FieldByName(FldTp).GetValue(),
              ds.FieldByName(FldAcDate).GetValue(), ds.FieldByName(FldAcDayNo).GetValue()};
@@ -302,8 +307,6 @@ void TAcDm::Ac_Written(bool inserting) {
   if (newKey_ != keyAtEdit_) CarryVoucherKey(keyAtEdit_, newKey_);
   if (ymChanged_) CopyYmIntoEntries(newKey_, Ac_.FieldByName(FldAcYm).AsString(), Int(Ac_, FldAcMonNo));
 }
-
-
 
 void TAcDm::Ac_AfterPost(db::DataSet& ds) {
   keyAtEdit_.clear();
@@ -321,7 +324,7 @@ void TAcDm::Ac_AfterPost(db::DataSet& ds) {
 }
 
 void TAcDm::Ac_BeforeDelete(db::DataSet& ds) {
-  if (AcDateLocked(Str(ds, FldAcDate))) Ac_.Refuse(LockMessage());
+  if (AcDateLocked(Str(ds, FldAcDate))) AcDmRefuse(ds, LockMessage());
 }
 
 void TAcDm::Ac_AfterDelete(db::DataSet& ds) {
