@@ -4,8 +4,11 @@
 
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
+#include "platform/ui/Dialogs.h"
 
 TDm* Dm = nullptr;
+
+std::string CashAcNo, CashAcName, CashAccNo, CashAcRemark;
 
 std::string CurIoDate;
 std::string CurIoDailyDate;
@@ -28,6 +31,40 @@ TDm::~TDm() {
   // Closing the tables below must not run the handlers on a half-destroyed module.
   for (db::DataSource* s : {&IoDs, &IoDailyDs, &FlowDs, &QryFlowDs, &Ds1, &Ds2}) s->OnDataChange = nullptr;
   if (Dm == this) Dm = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// TDmTable
+// ---------------------------------------------------------------------------------------
+
+void TDmTable::Refuse(const std::string& text) {
+  if (writing_)
+    refusal_ = text;
+  else
+    ui::Dialogs().Message(text);
+  db::Abort();
+}
+
+void TDmTable::BeginWrite() {
+  const db::DataSetState s = State();
+  if (BeforeWrite && (s == db::DataSetState::Edit || s == db::DataSetState::Insert)) BeforeWrite(*this);
+  TsTable::BeginWrite();
+  writing_ = true;
+}
+
+void TDmTable::CommitWrite() {
+  TsTable::CommitWrite();
+  writing_ = false;
+}
+
+void TDmTable::RollbackWrite() {
+  TsTable::RollbackWrite();
+  writing_ = false;
+  if (!refusal_.empty()) {
+    std::string text;
+    text.swap(refusal_);
+    ui::Dialogs().Message(text);
+  }
 }
 
 void TDm::SetWindows(TDmWindows* w) { windows_ = w ? w : defaultWindows_.get(); }
@@ -161,6 +198,9 @@ void TDm::DmCreate() {
 
   IoDs.OnDataChange = [this](db::DataSource& s, db::Field* f) { IoDsDataChange(s, f); };
   Ds1.OnDataChange = [this](db::DataSource& s, db::Field* f) { Ds1DataChange(s, f); };
+
+  CreateIoRules();
+  CreateTaxRules();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -12,8 +12,9 @@
 // or name refusal, the duplicate-name question, the delete of blank-code rows and the
 // protected delete), new rows of types, chart and bank accounts on the current pair, the
 // bank account's remark in the chart, the roster query's entries, and the two data-change
-// handlers. The rules of voucher headers and lines, notes and note links, tax rows and
-// invoices are installed through AreaRules by their own units.
+// handlers. Cashier vouchers and lines (DmUnit_Io.cpp) and tax rows, invoices and the
+// media-filing record (DmUnit_Tax.cpp) install their rules through AreaRules from the
+// module's creation; notes and note links plug in the same way from their own unit.
 //
 // What the rules need of the two work windows (built above this layer) comes through a
 // TDmWindows the windows install; until then every answer is a harmless default.
@@ -50,12 +51,34 @@ extern double PrnFlowMny1, PrnFlowMny2;
 extern bool PrnFlowByAcNo;
 extern std::string PrnFlowAcNo1, PrnFlowAcNo2;
 
+// The company's cash account (CashAcno of Co.DB, trimmed), its 科目名稱, 帳號 and 備註;
+// set by the cashier window's company switch, read by the defaults of a new cashier line.
+extern std::string CashAcNo, CashAcName, CashAccNo, CashAcRemark;
+
 // ---------------------------------------------------------------------------------------
 // What the module asks of the work windows
 // ---------------------------------------------------------------------------------------
 
 // The roster page's settings for new counterparties, as typed in its controls
 // (Flow_New_FlowTpEd, Flow_New_FlowNoHeadEd, Flow_GenNo_Chk, Flow_FlowNo_LenEd).
+// The media-filing entry controls of the cashier window's tax page, as texts.
+struct TTaxEntry {
+  std::string TaxAdrsNo;   // Tax_TaxAdrsNoEd
+  std::string BuyerUniNo;  // Tax_Buyer_UninoEd
+  std::string TaxYm;       // Tax_TaxYmEd (申報年月)
+  std::string DataYm;      // Tax_YmEd (資料年月)
+  std::string InvFmt;      // the chosen item of Tax_InvFmtBox ("21 進項…")
+  std::string TaxTp;       // the chosen item of Tax_TaxTpBox ("1應稅")
+  std::string SubTpNo;     // the chosen item of Tax_SubTpnoBox
+  std::string Rem;         // the chosen item of Tax_RemBox
+  std::string InvHead;     // Tax_InvHeadEd
+  std::string InvNo;       // Tax_InvNoEd
+  std::string VolNo;       // Tax_VolnoEd
+  std::string SalerUniNo;  // Tax_Saler_UninoEd
+  std::string Mny;         // Tax_MnyEd
+  std::string Tax;         // Tax_TaxEd
+};
+
 struct TFlowNewSettings {
   std::string FlowTp;      // type for new rows
   std::string FlowNoHead;  // code prefix
@@ -78,6 +101,46 @@ class TDmWindows {
   // True while the ledger window's current page is its maintenance page (維護) with the
   // counterparty page (流量代號) in front and 可修改 (Flow_EditChk) not ticked.
   virtual bool FlowEditLocked() const { return false; }
+
+  // The cashier voucher page: the chosen item of IoTypeRg (收, 支, 轉 or 全) and the text of
+  // the date edit IoDateEd.
+  virtual std::string IoTypeText() const { return {}; }
+  virtual std::string IoDateEdText() const { return {}; }
+  // The cashier window's caption, which the line rules use as a status line.
+  virtual void SetIoCaption(const std::string&) {}
+  // The voucher page (IoTs) is the current page; the line grid IoChkrDg takes the focus.
+  virtual bool IoTsActive() const { return false; }
+  virtual void FocusIoChkrDg() {}
+  // The media-filing entry controls of the tax page (nullopt when the page does not exist),
+  // and the write-back of the two normalised year-months into Tax_TaxYmEd and Tax_YmEd.
+  virtual std::optional<TTaxEntry> TaxEntry() const { return std::nullopt; }
+  virtual void SetTaxYmTexts(const std::string& /*taxYm*/, const std::string& /*dataYm*/) {}
+};
+
+// ---------------------------------------------------------------------------------------
+// A table of the module
+// ---------------------------------------------------------------------------------------
+
+// A post holds the database's write lock from BeforePost to its commit. Checks that may show
+// a box or open a picker therefore run in BeforeWrite, before the lock is taken, and
+// BeforePost keeps what must see the rows under the lock (numbering). A refusal made inside
+// the write through Refuse shows its message only after the rollback.
+class TDmTable : public TsTable {
+ public:
+  // Runs at a post (not a delete) before its write transaction opens; an exception stops
+  // the post with the row still in edit or insert.
+  db::DataSet::Event BeforeWrite;
+  // Shows text (after the rollback when inside a write) and aborts silently.
+  [[noreturn]] void Refuse(const std::string& text);
+
+ protected:
+  void BeginWrite() override;
+  void CommitWrite() override;
+  void RollbackWrite() override;
+
+ private:
+  bool writing_ = false;
+  std::string refusal_;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -99,7 +162,7 @@ class TDm {
       PhraseDs, DocDs, PwdDs, DmSqlDs, TaxDs, InvDs, IoInvDs, ErrLogDs, Ds1, Ds2;
 
   // Masters before their details.
-  TsTable Io_, IoF_, IoChkr_, IoChkrF_, IoDaily_, IoDaily_RelTkt_, IoRmny_, BankAcc_, BankAcc2_, Ano_, AnoF_,
+  TDmTable Io_, IoF_, IoChkr_, IoChkrF_, IoDaily_, IoDaily_RelTkt_, IoRmny_, BankAcc_, BankAcc2_, Ano_, AnoF_,
       Tkt_, TktRel_, IoRelTkt_, IoTkt_, Firm_, Cust_, Flow_, FlowF_, QryFlow_, FlowTp_, FlowCalc_, FlowIoChkr_,
       FlowAcChkr_, Phrase_, Doc_, Pwd_, Tax_, TaxF_, Inv_, IoInv_, ErrLog_;
   // Work cursors, pointed at tables by their users.
@@ -174,10 +237,83 @@ class TDm {
   // The bank account's remark "銀帳" + 帳號 in its chart account (only while RulesOn).
   void BankAcc_AfterPost(db::DataSet& ds);
 
+  // ---- Cashier voucher headers (Io_) and lines (IoChkr_); DmUnit_Io.cpp ----
+  void Io_BeforeInsert(db::DataSet& ds);
+  void Io_NewRecord(db::DataSet& ds);
+  // Keeps the header's 憑單日期 and 憑單日張 as the key at the start of the edit.
+  void Io_BeforeEdit(db::DataSet& ds);
+  // The checks and the audit stamps of an edit (before the write lock).
+  void Io_BeforePost(db::DataSet& ds);
+  // Inside the write: the number moves on when its key is held by another voucher.
+  void Io_NumberAtPost(db::DataSet& ds);
+  void Io_IoDateSetText(db::Field& f, const std::string& text);
+  void Io_FirmNoSetText(db::Field& f, const std::string& text);
+  // The day number of a voucher of date. keyCheck: dayNo stays unless (date, dayNo) differs
+  // from the key kept at the start of the edit and another voucher holds it. Without the key
+  // check: the highest number of the date (below 20000) plus one, 1 for the first.
+  void GetIoDayNo(const std::string& date, bool keyCheck, int& dayNo);
+  // The key kept by Io_BeforeEdit (cleared when a new header is filled).
+  std::string EditIoDate;
+  int EditIoDayNo = 0;
+
+  void IoChkr_NewRecord(db::DataSet& ds);
+  // The checks of a line post (before the write lock; only while RulesOn).
+  void IoChkr_BeforePost(db::DataSet& ds);
+  // Inside the write: a new line's item number moves on when another line holds it.
+  void IoChkr_NumberAtPost(db::DataSet& ds);
+  // Note lines and header totals of the line's voucher (only while RulesOn).
+  void IoChkr_AfterPost(db::DataSet& ds);
+  void IoChkr_BeforeDelete(db::DataSet& ds);
+  void IoChkr_AfterDelete(db::DataSet& ds);
+  // The voucher's note lines take the sum of their notes, and its header the totals by
+  // money kind (rounded to the money decimals); "----" lines count nowhere.
+  void UpdateIoTotals(const std::string& date, int dayNo);
+  // Set-text rules of a line; the money kind and the account are also called directly.
+  void IoChkr_MnyTpSetText(db::Field& f, const std::string& text);
+  void IoChkr_AcnoSetText(db::Field& f, const std::string& text);
+  void IoChkr_AcNoVSetText(db::Field& f, const std::string& text);
+  void IoChkr_FirmNoSetText(db::Field& f, const std::string& text);
+  void IoChkr_CustomNoSetText(db::Field& f, const std::string& text);
+  void IoChkr_FlowNoSetText(db::Field& f, const std::string& text);
+  void IoChkr_FlowNameSetText(db::Field& f, const std::string& text);
+  void IoChkr_NoteSetText(db::Field& f, const std::string& text);
+  void IoChkr_DrCrSetText(db::Field& f, const std::string& text);
+  void IoChkr_IncDecSetText(db::Field& f, const std::string& text);
+  void IoChkr_AmtSetText(db::Field& f, const std::string& text);
+  void IoChkr_PriceSetText(db::Field& f, const std::string& text);
+  void IoChkr_MnySetText(db::Field& f, const std::string& text);
+
+  // ---- Tax rows (Tax_), invoices (Inv_, IoInv_); DmUnit_Tax.cpp ----
+  void Tax_NewRecord(db::DataSet& ds);
+  // A new row (only while RulesOn): the next Sno of its filing month, then the filing form.
+  void Tax_BeforePost(db::DataSet& ds);
+  void Tax_FmtSetText(db::Field& f, const std::string& text);
+  // Rewrites the current row of Tax_ (in edit or insert) into its filing form, FlowNo :=
+  // serial. An amount that is negative or wider than its field is refused, naming the row.
+  void BuildTaxMediaRecord(int serial);
+  // The 81-character record of a row in filing form: its fields in record order, a field
+  // without value as blanks of its width, every "_" then a blank.
+  static std::string TaxMediaLine(const db::DataSet& row);
+  void Inv_NewRecord(db::DataSet& ds);
+  void Inv_FmtSetText(db::Field& f, const std::string& text);
+  void Inv_TaxTpSetText(db::Field& f, const std::string& text);
+  void Inv_SubTpNoSetText(db::Field& f, const std::string& text);
+  void Inv_InvNoSetText(db::Field& f, const std::string& text);
+  void Inv_MnyfSetText(db::Field& f, const std::string& text);
+  void IoInv_NewRecord(db::DataSet& ds);
+  void IoInv_InvDateSetText(db::Field& f, const std::string& text);
+
   db::Database& Data() const { return data_; }
 
  private:
   void DmCreate();
+  // Bind the handlers of their area and set its AreaRules entries.
+  void CreateIoRules();
+  void CreateTaxRules();
+  // The key of the line being deleted, for its after-delete totals.
+  std::string deletedIoDate_;
+  int deletedIoDayNo_ = 0;
+  bool deletedLine_ = false;
   db::Database& data_;
   TDmWindows* windows_;
   std::unique_ptr<TDmWindows> defaultWindows_;
