@@ -214,6 +214,7 @@ class TAcDm {
   // One number (day or month) by the nearest-key search on AcF_'s current index.
   int NextNumberAt(const std::string& period);
   bool KeyTaken(const std::string& period, int no);
+  void OpenAcFByDay();
   // A new voucher at its post: each number that another header holds becomes the next free one.
   void NumbersAtPost(const std::string& yearMonth, const std::string& date, int& monthNo, int& dayNo);
   // Inside the post's transaction: the voucher key moves from old to new in every holder.

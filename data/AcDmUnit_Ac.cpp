@@ -132,15 +132,23 @@ int TAcDm::NextNumberAt(const std::string& period) {
   return std::max(n, 1);
 }
 
+// The searches below name the whole key and check the pair of the row they land on, so the
+// pair range that opening puts on AcF_ is dropped: a search then costs one index seek instead
+// of a walk through the pair's rows (changing the index drops the range anyway).
+void TAcDm::OpenAcFByDay() {
+  AcF_.Close();
+  AcF_.SetIndexFieldNames(DayIndex());
+  AcF_.Open();
+  AcF_.CancelRange();
+}
+
 bool TAcDm::KeyTaken(const std::string& period, int no) {
   return AcF_.FindKey({db::Value(CurCoNo), db::Value(CurTp), db::Value(period), db::Value(no)});
 }
 
 void TAcDm::GetAcNumbers(const std::string& yearMonth, const std::string& date, bool editing, int& monthNo,
                          int& dayNo) {
-  AcF_.Close();
-  AcF_.SetIndexFieldNames(DayIndex());
-  AcF_.Open();
+  OpenAcFByDay();
   if (!editing)
     dayNo = NextNumberAt(date);
   else if ((date != EditAcDate || dayNo != EditAcDayNo) && KeyTaken(date, dayNo))
@@ -154,9 +162,7 @@ void TAcDm::GetAcNumbers(const std::string& yearMonth, const std::string& date, 
 }
 
 void TAcDm::NumbersAtPost(const std::string& yearMonth, const std::string& date, int& monthNo, int& dayNo) {
-  AcF_.Close();
-  AcF_.SetIndexFieldNames(DayIndex());
-  AcF_.Open();
+  OpenAcFByDay();
   if (KeyTaken(date, dayNo)) dayNo = NextNumberAt(date);
   AcF_.SetIndexFieldNames(MonthIndex());
   if (KeyTaken(yearMonth, monthNo)) monthNo = NextNumberAt(yearMonth);
