@@ -85,15 +85,18 @@ void DataSource::RemoveLink(DataLink* link) {
 Field::Field(DataSet& ds, std::string name, FieldType type, int size, int index, bool calculated)
     : ds_(ds), name_(std::move(name)), type_(type), size_(size), index_(index), calculated_(calculated) {}
 
-Value Field::GetValue() const {
+const Value& Field::Raw() const {
+  static const Value null;
   const auto& b = ds_.Buffer();
-  if (static_cast<size_t>(index_) >= b.size()) return Value();
+  if (static_cast<size_t>(index_) >= b.size()) return null;
   const Value& v = b[static_cast<size_t>(index_)];
-  if (IsTextType(type_) && v.IsText() && v.Text().empty()) return Value();
+  if (v.IsText() && v.Text().empty() && IsTextType(type_)) return null;
   return v;
 }
 
-bool Field::IsNull() const { return GetValue().IsNull(); }
+Value Field::GetValue() const { return Raw(); }
+
+bool Field::IsNull() const { return Raw().IsNull(); }
 
 static std::string TrimRight(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -227,7 +230,7 @@ void Field::SetValue(const Value& v) {
 void Field::Clear() { SetValue(Value()); }
 
 std::string Field::AsString() const {
-  Value v = GetValue();
+  const Value& v = Raw();
   if (v.IsNull()) return "";
   if (type_ == FieldType::Boolean) return v.AsInteger() ? "True" : "False";
   return v.AsString();
@@ -236,7 +239,7 @@ std::string Field::AsString() const {
 void Field::SetAsString(const std::string& v) { SetValue(Value(v)); }
 
 double Field::AsFloat() const {
-  Value v = GetValue();
+  const Value& v = Raw();
   if (v.IsNull()) return 0;
   if (IsDateType(type_)) return AsDateTime();
   if (IsTextType(type_)) {
@@ -253,7 +256,7 @@ double Field::AsFloat() const {
 void Field::SetAsFloat(double v) { SetValue(Value(v)); }
 
 int64_t Field::AsInteger() const {
-  Value v = GetValue();
+  const Value& v = Raw();
   if (v.IsNull()) return 0;
   if (v.IsInteger()) return v.AsInteger();
   return static_cast<int64_t>(std::llround(AsFloat()));
@@ -505,7 +508,13 @@ void DataSet::Close() {
 }
 
 void DataSet::SetCurrent(const Row& r) {
-  buffer_ = r;
+  Row copy = r;
+  SetCurrent(std::move(copy));
+}
+
+void DataSet::SetCurrent(Row&& r) {
+  buffer_.id = r.id;
+  buffer_.values.swap(r.values);
   buffer_.values.resize(fields_.size());
   hasRow_ = true;
   afterLast_ = false;
@@ -571,7 +580,9 @@ bool DataSet::LastAccepted(Row& out) {
 }
 
 bool DataSet::NextAccepted(const Row& from, Row& out) {
-  Row cur = from;
+  if (!FetchNext(from, out)) return false;
+  if (Accept(out)) return true;
+  Row cur = out;
   while (FetchNext(cur, out)) {
     if (Accept(out)) return true;
     cur = out;
@@ -580,7 +591,9 @@ bool DataSet::NextAccepted(const Row& from, Row& out) {
 }
 
 bool DataSet::PriorAccepted(const Row& from, Row& out) {
-  Row cur = from;
+  if (!FetchPrior(from, out)) return false;
+  if (Accept(out)) return true;
+  Row cur = out;
   while (FetchPrior(cur, out)) {
     if (Accept(out)) return true;
     cur = out;
@@ -673,7 +686,7 @@ int DataSet::MoveBy(int distance) {
         eof_ = true;
         break;
       }
-      SetCurrent(r);
+      SetCurrent(std::move(r));
       bof_ = false;
       eof_ = false;
       if (recNo_) ++recNo_;

@@ -128,6 +128,7 @@ class Field {
   std::string Label() const { return DisplayLabel.empty() ? name_ : DisplayLabel; }
 
   Value GetValue() const;
+  const Value& Raw() const;  // the buffer's value without a copy (blank text reads as null)
   void SetValue(const Value& v);
   bool IsNull() const;
   void Clear();
@@ -336,6 +337,7 @@ class DataSet {
   // Helpers for subclasses.
   void ResetFields(const std::vector<FieldSpec>& specs);
   void SetCurrent(const Row& r);
+  void SetCurrent(Row&& r);
   void SetEmpty();
   bool TextFilterActive() const { return filtered_ && !filter_.empty(); }
   bool RecordFilterActive() const { return filtered_ && OnFilterRecord != nullptr; }

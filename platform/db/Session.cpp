@@ -130,6 +130,8 @@ void Database::Close() {
   }
   roConn_.reset();
   conn_.reset();
+  defs_.clear();
+  schemaVersion_ = -1;
 }
 
 Connection& Database::Conn() {
@@ -184,6 +186,19 @@ std::vector<std::string> Database::TableNames() { return Conn().TableNames(); }
 
 TableDef Database::DescribeTable(std::string_view table) {
   return Conn().Describe(BaseTableName(table));
+}
+
+const TableDef& Database::CachedDef(const std::string& actualName) {
+  Statement& st = Conn().Cached("PRAGMA schema_version");
+  int64_t v = st.Step() ? st.Column(0).AsInteger() : 0;
+  st.Reset();
+  if (v != schemaVersion_) {
+    defs_.clear();
+    schemaVersion_ = v;
+  }
+  auto it = defs_.find(actualName);
+  if (it == defs_.end()) it = defs_.emplace(actualName, Conn().Describe(actualName)).first;
+  return it->second;
 }
 
 void Database::CreateTable(const TableDef& def) {

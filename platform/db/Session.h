@@ -63,6 +63,9 @@ class Database {
   std::vector<std::string> TableNames();
   void CreateTable(const TableDef& def);  // replaces an existing table of that name
   TableDef DescribeTable(std::string_view table);
+  // The structure of a table by its stored name, kept until the file's schema changes
+  // (opening a cursor costs no catalog reads).
+  const TableDef& CachedDef(const std::string& actualName);
   // New structure, keeping the data of the fields that stay (copied by name), in one
   // transaction.
   void RestructureTable(std::string_view table, const TableDef& def);
@@ -102,6 +105,8 @@ class Database {
   std::unique_ptr<Connection> roConn_;
   bool userTxn_ = false;
   int writeDepth_ = 0;
+  std::map<std::string, TableDef> defs_;
+  int64_t schemaVersion_ = -1;
   uint64_t* serial_ = nullptr;
 };
 

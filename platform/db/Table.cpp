@@ -143,8 +143,10 @@ void Table::OrderChanged() {
   hasRange_ = false;
   rangeStart_.clear();
   rangeEnd_.clear();
-  where_.clear();
-  whereParams_.clear();
+  for (int v = 0; v < 3; ++v) {
+    where_[v].clear();
+    whereParams_[v].clear();
+  }
   whereBuilt_ = false;
   Refresh();
 }
@@ -208,8 +210,15 @@ Value Table::KeyValue(int field, const Value& v) const {
   return tmp.Normalize(v);
 }
 
+// A column in ORDER BY. Columns carry BIG5 as their own collation, so only a case-insensitive
+// order names one; comparisons put the collation on the parameter, which keeps the column
+// bare and its index usable (also in row-value comparisons).
 std::string Table::ColSql(int field, bool nocase) const {
-  return q(def_.fields[static_cast<size_t>(field)].name) + (nocase ? " COLLATE BIG5NC" : " COLLATE BIG5");
+  return q(def_.fields[static_cast<size_t>(field)].name) + (nocase ? " COLLATE BIG5NC" : "");
+}
+
+static std::string Param(size_t n, bool nocase) {
+  return "?" + std::to_string(n) + (nocase ? " COLLATE BIG5NC" : "");
 }
 
 std::string Table::q(const std::string& n) const {
@@ -234,8 +243,9 @@ std::string Table::KeyCompare(const std::vector<Value>& vals, size_t n, const ch
     else if (op == "<=") op = ">=";
   }
   auto col = [&](size_t i) {
-    return i < key_.size() ? ColSql(key_[i].field, key_[i].nocase) : std::string("rowid");
+    return i < key_.size() ? q(def_.fields[static_cast<size_t>(key_[i].field)].name) : std::string("rowid");
   };
+  auto nc = [&](size_t i) { return i < key_.size() && key_[i].nocase; };
   bool hasNull = false;
   for (size_t i = 0; i < n; ++i) hasNull |= vals[i].IsNull();
   if (!hasNull) {
@@ -244,7 +254,7 @@ std::string Table::KeyCompare(const std::vector<Value>& vals, size_t n, const ch
       if (i) l += ", ", r += ", ";
       l += col(i);
       params.push_back(vals[i]);
-      r += "?" + std::to_string(params.size());
+      r += Param(params.size(), nc(i));
     }
     if (n == 1) return "(" + l + " " + op + " " + r + ")";
     return "((" + l + ") " + op + " (" + r + "))";
@@ -259,7 +269,7 @@ std::string Table::KeyCompare(const std::vector<Value>& vals, size_t n, const ch
         term += col(j) + " IS NULL AND ";
       } else {
         params.push_back(vals[j]);
-        term += col(j) + " = ?" + std::to_string(params.size()) + " AND ";
+        term += col(j) + " = " + Param(params.size(), nc(j)) + " AND ";
       }
     }
     if (vals[i].IsNull()) {
@@ -267,7 +277,7 @@ std::string Table::KeyCompare(const std::vector<Value>& vals, size_t n, const ch
       term += col(i) + " IS NOT NULL";
     } else {
       params.push_back(vals[i]);
-      std::string p = "?" + std::to_string(params.size());
+      std::string p = Param(params.size(), nc(i));
       term += greater ? col(i) + " > " + p : "(" + col(i) + " < " + p + " OR " + col(i) + " IS NULL)";
     }
     if (out.size() > 1) out += " OR ";
@@ -281,7 +291,7 @@ std::string Table::KeyCompare(const std::vector<Value>& vals, size_t n, const ch
         term += col(j) + " IS NULL";
       } else {
         params.push_back(vals[j]);
-        term += col(j) + " = ?" + std::to_string(params.size());
+        term += col(j) + " = " + Param(params.size(), nc(j));
       }
     }
     if (out.size() > 1) out += " OR ";
@@ -293,9 +303,19 @@ std::string Table::KeyCompare(const std::vector<Value>& vals, size_t n, const ch
 
 void Table::BuildWhere() {
   if (whereBuilt_) return;
-  std::vector<std::string> conds;
-  whereParams_.clear();
   appliedMaster_ = MasterValues();
+  // 0: the whole condition; 1: without the range start (forward steps from a row in range,
+  // so the row's key bounds the index search); 2: without the range end (backward steps).
+  for (int v = 0; v < 3; ++v) BuildWhereVariant(v != 1, v != 2, where_[v], whereParams_[v]);
+  whereBuilt_ = true;
+  inRangeId_ = 0;
+  InvalidateCache();
+}
+
+void Table::BuildWhereVariant(bool withStart, bool withEnd, std::string& where,
+                              std::vector<Value>& params) {
+  std::vector<std::string> conds;
+  params.clear();
   if (masterSource_ && !masterFields_.empty()) {
     DataSet* m = masterSource_->GetDataSet();
     if (!m || !m->Active()) {
@@ -309,8 +329,9 @@ void Table::BuildWhere() {
         if (v.IsNull()) {
           conds.push_back(q(def_.fields[static_cast<size_t>(f)].name) + " IS NULL");
         } else {
-          whereParams_.push_back(v);
-          conds.push_back(ColSql(f, false) + " = ?" + std::to_string(whereParams_.size()));
+          params.push_back(v);
+          conds.push_back(q(def_.fields[static_cast<size_t>(f)].name) + " = ?" +
+                          std::to_string(params.size()));
         }
       }
     }
@@ -319,8 +340,8 @@ void Table::BuildWhere() {
     std::vector<Value> s, e;
     for (size_t i = 0; i < rangeStart_.size(); ++i) s.push_back(KeyValue(key_[i].field, rangeStart_[i]));
     for (size_t i = 0; i < rangeEnd_.size(); ++i) e.push_back(KeyValue(key_[i].field, rangeEnd_[i]));
-    if (!s.empty()) conds.push_back(KeyCompare(s, s.size(), ">=", whereParams_));
-    if (!e.empty()) conds.push_back(KeyCompare(e, e.size(), "<=", whereParams_));
+    if (!s.empty() && withStart) conds.push_back(KeyCompare(s, s.size(), ">=", params));
+    if (!e.empty() && withEnd) conds.push_back(KeyCompare(e, e.size(), "<=", params));
   }
   if (TextFilterActive()) {
     auto node = ParseFilter(Filter());
@@ -341,12 +362,10 @@ void Table::BuildWhere() {
           }
           return KeyValue(f, v);
         },
-        FilterCaseInsensitive, whereParams_));
+        FilterCaseInsensitive, params));
   }
-  where_.clear();
-  for (const auto& c : conds) where_ += (where_.empty() ? "" : " AND ") + c;
-  whereBuilt_ = true;
-  InvalidateCache();
+  where.clear();
+  for (const auto& c : conds) where += (where.empty() ? "" : " AND ") + c;
 }
 
 std::string Table::SelectList() const {
@@ -369,18 +388,18 @@ std::vector<Value> Table::RowKey(const Row& r) const {
   return out;
 }
 
-// Runs one query on the table: where_ AND extra, in order (or reverse), at most limit rows.
+// Runs one query on the table: where_[0] AND extra, in order (or reverse), at most limit rows.
 size_t Table::Select(const std::string& extra, const std::vector<Value>& extraParams, bool forward,
-                     size_t limit, std::vector<Row>& out) {
+                     size_t limit, std::vector<Row>& out, int variant) {
   BuildWhere();
   std::string sql = "SELECT " + SelectList() + " FROM " + q(actualName_);
-  std::string w = where_;
+  std::string w = where_[variant];
   if (!extra.empty()) w += (w.empty() ? "" : " AND ") + extra;
   if (!w.empty()) sql += " WHERE " + w;
   sql += " ORDER BY " + OrderSql(forward) + " LIMIT " + std::to_string(limit);
   Statement& st = Db().Conn().Cached(sql);
   int p = 1;
-  for (const auto& v : whereParams_) st.Bind(p++, v);
+  for (const auto& v : whereParams_[variant]) st.Bind(p++, v);
   for (const auto& v : extraParams) st.Bind(p++, v);
   size_t n = 0;
   const int cols = static_cast<int>(def_.fields.size());
@@ -401,7 +420,7 @@ size_t Table::Select(const std::string& extra, const std::vector<Value>& extraPa
   return n;
 }
 
-// Parameters of an extra condition are numbered after where_'s.
+// Parameters of an extra condition are numbered after where_[0]'s.
 std::string Table::Renumber(const std::string& cond, size_t offset) const {
   if (offset == 0) return cond;
   std::string out;
@@ -445,6 +464,7 @@ bool Table::FetchFirst(Row& out) {
   pageForward_ = true;
   pageAtEnd_ = rows.size() < pageSize_;
   pageAnchor_ = out.id;
+  inRangeId_ = out.id;
   return true;
 }
 
@@ -460,6 +480,7 @@ bool Table::FetchLast(Row& out) {
   pageForward_ = false;
   pageAtEnd_ = rows.size() < pageSize_;
   pageAnchor_ = out.id;
+  inRangeId_ = out.id;
   return true;
 }
 
@@ -469,6 +490,7 @@ bool Table::FetchStep(const Row& from, Row& out, bool forward) {
     if (pagePos_ < page_.size()) {
       out = std::move(page_[pagePos_++]);
       pageAnchor_ = out.id;
+      inRangeId_ = out.id;
       return true;
     }
     if (pageAtEnd_) return false;
@@ -481,7 +503,9 @@ bool Table::FetchStep(const Row& from, Row& out, bool forward) {
   std::vector<Row> rows;
   page_.clear();
   pagePos_ = 0;
-  Select(Renumber(cond, whereParams_.size()), params, forward, pageSize_, rows);
+  // From a row known to be in range, the range's near end is implied by the row's key.
+  const int variant = (from.id != 0 && from.id == inRangeId_) ? (forward ? 1 : 2) : 0;
+  Select(Renumber(cond, whereParams_[variant].size()), params, forward, pageSize_, rows, variant);
   serial_ = Db().Serial();
   pageForward_ = forward;
   pageAtEnd_ = rows.size() < pageSize_;
@@ -492,6 +516,7 @@ bool Table::FetchStep(const Row& from, Row& out, bool forward) {
   out = rows[0];
   page_.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
   pageAnchor_ = out.id;
+  inRangeId_ = out.id;
   return true;
 }
 
@@ -501,12 +526,12 @@ bool Table::FetchPrior(const Row& from, Row& out) { return FetchStep(from, out, 
 bool Table::FetchById(int64_t id, Row& out, bool anyRow) {
   BuildWhere();
   std::string sql = "SELECT " + SelectList() + " FROM " + q(actualName_) + " WHERE rowid = ?1";
-  if (!anyRow && !where_.empty()) sql += " AND " + Renumber(where_, 1);
+  if (!anyRow && !where_[0].empty()) sql += " AND " + Renumber(where_[0], 1);
   Statement& st = Db().Conn().Cached(sql);
   st.Bind(1, Value(id));
   if (!anyRow) {
     int p = 2;
-    for (const auto& v : whereParams_) st.Bind(p++, v);
+    for (const auto& v : whereParams_[0]) st.Bind(p++, v);
   }
   bool found = false;
   try {
@@ -527,12 +552,12 @@ bool Table::FetchById(int64_t id, Row& out, bool anyRow) {
 int64_t Table::Count(const std::string& extra, const std::vector<Value>& extraParams) {
   BuildWhere();
   std::string sql = "SELECT COUNT(*) FROM " + q(actualName_);
-  std::string w = where_;
+  std::string w = where_[0];
   if (!extra.empty()) w += (w.empty() ? "" : " AND ") + extra;
   if (!w.empty()) sql += " WHERE " + w;
   Statement& st = Db().Conn().Cached(sql);
   int p = 1;
-  for (const auto& v : whereParams_) st.Bind(p++, v);
+  for (const auto& v : whereParams_[0]) st.Bind(p++, v);
   for (const auto& v : extraParams) st.Bind(p++, v);
   int64_t n = st.Step() ? st.Column(0).AsInteger() : 0;
   st.Reset();
@@ -545,7 +570,7 @@ int64_t Table::CountBefore(const Row& row) {
   BuildWhere();
   std::vector<Value> params;
   std::string cond = KeyCompare(RowKey(row), key_.size() + 1, "<", params);
-  return Count(Renumber(cond, whereParams_.size()), params);
+  return Count(Renumber(cond, whereParams_[0].size()), params);
 }
 
 void Table::FilterChanged() { whereBuilt_ = false; }
@@ -555,7 +580,7 @@ void Table::FilterChanged() { whereBuilt_ = false; }
 bool Table::FindFirstWhere(const std::string& cond, const std::vector<Value>& params, Row& out) {
   std::vector<Row> rows;
   BuildWhere();
-  Select(Renumber(cond, whereParams_.size()), params, true, 1, rows);
+  Select(Renumber(cond, whereParams_[0].size()), params, true, 1, rows);
   if (rows.empty()) return false;
   out = rows[0];
   if (Accept(out)) return true;
@@ -576,7 +601,8 @@ bool Table::FindKey(const std::vector<Value>& values) {
       cond += q(def_.fields[static_cast<size_t>(key_[i].field)].name) + " IS NULL";
     } else {
       params.push_back(v);
-      cond += ColSql(key_[i].field, key_[i].nocase) + " = ?" + std::to_string(params.size());
+      cond += q(def_.fields[static_cast<size_t>(key_[i].field)].name) + " = " +
+              Param(params.size(), key_[i].nocase);
     }
   }
   BuildWhere();
@@ -585,7 +611,7 @@ bool Table::FindKey(const std::vector<Value>& values) {
   if (!found && RecordFilterActive()) {
     // The first match was refused by OnFilterRecord: walk on among the matches.
     std::vector<Row> rows;
-    Select(Renumber(cond, whereParams_.size()), params, true, 1, rows);
+    Select(Renumber(cond, whereParams_[0].size()), params, true, 1, rows);
     if (!rows.empty()) {
       Row cur = rows[0];
       while (!found && FetchNext(cur, r)) {
@@ -619,7 +645,7 @@ void Table::FindNearest(const std::vector<Value>& values) {
   BuildWhere();
   std::string cond = KeyCompare(vals, vals.size(), ">=", params);
   std::vector<Row> rows;
-  Select(Renumber(cond, whereParams_.size()), params, true, 1, rows);
+  Select(Renumber(cond, whereParams_[0].size()), params, true, 1, rows);
   Row r;
   bool found = false;
   if (!rows.empty()) {
@@ -657,7 +683,8 @@ bool Table::FindMatch(const std::vector<int>& fields, const std::vector<Value>& 
   for (size_t i = 0; i < fields.size(); ++i) {
     const FieldDef& fd = def_.fields[static_cast<size_t>(fields[i])];
     if (i) cond += " AND ";
-    std::string col = ColSql(fields[i], options.caseInsensitive);
+    std::string col = q(fd.name);
+    const bool nc = options.caseInsensitive;
     if (IsTextType(fd.type) || IsDateType(fd.type)) {
       std::string t = values[i].AsString();
       while (!t.empty() && t.back() == ' ') t.pop_back();
@@ -668,11 +695,11 @@ bool Table::FindMatch(const std::vector<int>& fields, const std::vector<Value>& 
         }
         params.push_back(Value(t));
         params.push_back(Value(t + "\xF4\x8F\xBF\xBF"));
-        cond += "(" + col + " >= ?" + std::to_string(params.size() - 1) + " AND " + col + " < ?" +
-                std::to_string(params.size()) + ")";
+        cond += "(" + col + " >= " + Param(params.size() - 1, nc) + " AND " + col + " < " +
+                Param(params.size(), nc) + ")";
       } else {
         params.push_back(Value(t));
-        cond += col + " = ?" + std::to_string(params.size());
+        cond += col + " = " + Param(params.size(), nc);
       }
     } else {
       Value v = KeyValue(fields[i], values[i]);
@@ -680,7 +707,7 @@ bool Table::FindMatch(const std::vector<int>& fields, const std::vector<Value>& 
         cond += q(fd.name) + " IS NULL";
       } else {
         params.push_back(v);
-        cond += col + " = ?" + std::to_string(params.size());
+        cond += col + " = " + Param(params.size(), false);
       }
     }
   }
@@ -695,7 +722,7 @@ std::vector<DataSet::FieldSpec> Table::InternalOpen() {
   actualName_ = d.Conn().ActualTableName(BaseTableName(tableName_));
   if (actualName_.empty())
     OpenError("Table does not exist: " + tableName_ + " (" + d.Directory() + ")");
-  def_ = d.Conn().Describe(actualName_);
+  def_ = d.CachedDef(actualName_);
   ResolveOrder();
   hasRange_ = false;
   whereBuilt_ = false;

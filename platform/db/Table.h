@@ -115,6 +115,7 @@ class Table : public DataSet {
   void ResolveOrder();
   void OrderChanged();
   void BuildWhere();
+  void BuildWhereVariant(bool withStart, bool withEnd, std::string& where, std::vector<Value>& params);
   void MasterChanged();
   std::vector<Value> MasterValues() const;
   std::string q(const std::string& name) const;
@@ -127,7 +128,7 @@ class Table : public DataSet {
   std::vector<Value> RowKey(const Row& r) const;
   Value KeyValue(int field, const Value& v) const;
   size_t Select(const std::string& extra, const std::vector<Value>& extraParams, bool forward,
-                size_t limit, std::vector<Row>& out);
+                size_t limit, std::vector<Row>& out, int variant = 0);
   int64_t Count(const std::string& extra, const std::vector<Value>& extraParams);
   bool FetchStep(const Row& from, Row& out, bool forward);
   bool FindFirstWhere(const std::string& cond, const std::vector<Value>& params, Row& out);
@@ -150,8 +151,9 @@ class Table : public DataSet {
   std::unique_ptr<MasterLink> masterLink_;
   std::vector<Value> appliedMaster_;
   bool whereBuilt_ = false;
-  std::string where_;  // master + range + filter, "" when none
-  std::vector<Value> whereParams_;
+  std::string where_[3];  // master + range + filter, "" when none (see BuildWhere)
+  std::vector<Value> whereParams_[3];
+  int64_t inRangeId_ = 0;  // a row fetched under the current condition
   // Page cache: the rows that follow (or precede) the row pageAnchor_ in move order.
   std::vector<Row> page_;
   size_t pagePos_ = 0;

@@ -1,0 +1,223 @@
+// Storage-layer benchmarks on real SQLite files of 10k, 100k and 1M rows (built once under
+// /tmp and reused): posting one row, a ranged walk of 100 rows, a walk of every row against a
+// bare sqlite3 loop over the same SELECT, and FindKey.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/db/Db.h"
+
+namespace {
+
+db::TableDef LinesDef() {
+  db::TableDef d;
+  d.name = "Lines";
+  d.fields = {db::ParseFieldType("CoNo", "A3"),     db::ParseFieldType("Tp", "A2"),
+              db::ParseFieldType("憑單日期", "A8"), db::ParseFieldType("憑單日張", "S"),
+              db::ParseFieldType("憑單項號", "S"),  db::ParseFieldType("科目", "A20"),
+              db::ParseFieldType("摘要", "A40"),    db::ParseFieldType("金額", "$")};
+  d.indexes = {{"", {"CoNo", "Tp", "憑單日期", "憑單日張", "憑單項號"}, true, true, false, false},
+               {"AcNo", {"CoNo", "Tp", "科目"}, false, false, false, false},
+               {"Note", {"摘要"}, false, false, true, true},
+               {"Amount", {"金額"}, false, false, false, false}};
+  return d;
+}
+
+std::string DateOf(int64_t group) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%07lld", static_cast<long long>(1000000 + group));
+  return buf;
+}
+
+// A data folder with n rows in groups of 100 per date, made once.
+struct Data {
+  std::string dir;
+  std::unique_ptr<db::Session> session;
+  db::Database* db = nullptr;
+  int64_t rows = 0;
+};
+
+Data& DataOf(int64_t n) {
+  static std::map<int64_t, std::unique_ptr<Data>> cache;
+  auto& slot = cache[n];
+  if (slot) return *slot;
+  slot = std::make_unique<Data>();
+  Data& d = *slot;
+  d.rows = n;
+  d.dir = "/tmp/quillon-bench-" + std::to_string(n);
+  std::filesystem::create_directories(d.dir);
+  d.session = std::make_unique<db::Session>("bench" + std::to_string(n));
+  d.session->SetNetFileDir(d.dir);
+  d.db = &d.session->AddDatabase("data" + std::to_string(n), d.dir);
+  bool ok = false;
+  if (d.db->TableExists("Lines")) {
+    auto st = d.db->Conn().Prepare("SELECT COUNT(*) FROM Lines WHERE 憑單日期 < '2000000'");
+    st->Step();
+    ok = st->Column(0).AsInteger() == n;
+  }
+  if (!ok) {
+    d.db->CreateTable(LinesDef());
+    d.db->StartTransaction();
+    db::Statement& ins = d.db->Conn().Cached(
+        "INSERT INTO Lines VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    std::mt19937 rnd(42);
+    for (int64_t i = 0; i < n; ++i) {
+      ins.Bind(1, db::Value("1"));
+      ins.Bind(2, db::Value("A"));
+      ins.Bind(3, db::Value(DateOf(i / 100)));
+      ins.Bind(4, db::Value(int64_t{1}));
+      ins.Bind(5, db::Value(i % 100 + 1));
+      ins.Bind(6, db::Value(std::to_string(1000 + rnd() % 5000)));
+      ins.Bind(7, db::Value("摘要 " + std::to_string(rnd() % 100000)));
+      ins.Bind(8, db::Value(static_cast<double>(rnd() % 1000000) / 100));
+      ins.Step();
+      ins.Reset();
+    }
+    d.db->Commit();
+  }
+  // Rows posted by earlier runs of the post benchmark are dated 9xxxxxx; they stay out of
+  // every range measured here.
+  return d;
+}
+
+long RssBytes() {
+  std::ifstream f("/proc/self/statm");
+  long pages = 0, rss = 0;
+  f >> pages >> rss;
+  return rss * sysconf(_SC_PAGESIZE);
+}
+
+void BM_PostOneRow(benchmark::State& state) {
+  Data& d = DataOf(state.range(0));
+  db::Table t(*d.db, "Lines.DB");
+  t.Open();
+  static int64_t next = 0;
+  int64_t base = 9000000 + (getpid() % 1000) * 1000;
+  for (auto _ : state) {
+    ++next;
+    t.Append();
+    t.FieldByName("CoNo").SetAsString("1");
+    t.FieldByName("Tp").SetAsString("A");
+    t.FieldByName("憑單日期").SetAsString(std::to_string(base + next / 100));
+    t.FieldByName("憑單日張").SetAsInteger(next % 100 + 1);
+    t.FieldByName("憑單項號").SetAsInteger(1 + state.range(0) % 7);
+    t.FieldByName("科目").SetAsString("1101");
+    t.FieldByName("摘要").SetAsString("posted");
+    t.FieldByName("金額").SetAsFloat(12.5);
+    t.Post();
+  }
+}
+BENCHMARK(BM_PostOneRow)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+void BM_RangedWalk100(benchmark::State& state) {
+  Data& d = DataOf(state.range(0));
+  std::mt19937 rnd(7);
+  int64_t groups = d.rows / 100;
+  for (auto _ : state) {
+    db::Table t(*d.db, "Lines");
+    t.Open();
+    std::string date = DateOf(static_cast<int64_t>(rnd() % static_cast<uint32_t>(groups)));
+    t.SetRange({"1", "A", date}, {"1", "A", date});
+    int n = 0;
+    for (t.First(); !t.Eof(); t.Next()) {
+      benchmark::DoNotOptimize(t.FieldByName("金額").AsFloat());
+      ++n;
+    }
+    if (n != 100) state.SkipWithError("range did not hold 100 rows");
+  }
+}
+BENCHMARK(BM_RangedWalk100)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+const char* kWalkSql =
+    "SELECT rowid, \"CoNo\", \"Tp\", \"憑單日期\", \"憑單日張\", \"憑單項號\", \"科目\", \"摘要\", \"金額\" "
+    "FROM \"Lines\" WHERE \"憑單日期\" COLLATE BIG5 < '2000000' ORDER BY \"CoNo\" COLLATE BIG5, \"Tp\" COLLATE BIG5, "
+    "\"憑單日期\" COLLATE BIG5, \"憑單日張\" COLLATE BIG5, \"憑單項號\" COLLATE BIG5, rowid";
+
+void BM_WalkAll_Layer(benchmark::State& state) {
+  Data& d = DataOf(state.range(0));
+  long before = 0, after = 0;
+  for (auto _ : state) {
+    db::Table t(*d.db, "Lines");
+    t.SetFilter("憑單日期 < '2000000'");
+    t.SetFiltered(true);
+    t.Open();
+    db::Field& a = t.FieldByName("科目");
+    db::Field& b = t.FieldByName("憑單項號");
+    db::Field& c = t.FieldByName("金額");
+    int64_t n = 0;
+    before = RssBytes();
+    for (t.First(); !t.Eof(); t.Next()) {
+      benchmark::DoNotOptimize(a.AsString());
+      benchmark::DoNotOptimize(b.AsInteger());
+      benchmark::DoNotOptimize(c.AsFloat());
+      ++n;
+    }
+    after = RssBytes();
+    if (n != d.rows) state.SkipWithError("walk missed rows");
+  }
+  state.counters["rss_growth_bytes_per_row"] = static_cast<double>(after - before) / static_cast<double>(d.rows);
+  state.counters["ns_per_row"] = benchmark::Counter(static_cast<double>(d.rows) * 1e-9,
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WalkAll_Layer)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WalkAll_BareSqlite(benchmark::State& state) {
+  Data& d = DataOf(state.range(0));
+  d.db->Conn();  // the BIG5 collation is registered on this connection
+  std::string path = d.db->FilePath();
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  // The same collation through the layer's comparison, so the two loops run one SELECT.
+  sqlite3_create_collation_v2(
+      raw, "BIG5", SQLITE_UTF8, nullptr,
+      [](void*, int na, const void* a, int nb, const void* b) {
+        return db::CompareBig5(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
+                               std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)), false);
+      },
+      nullptr);
+  for (auto _ : state) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, kWalkSql, -1, &st, nullptr);
+    int64_t n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string acno(reinterpret_cast<const char*>(sqlite3_column_text(st, 6)),
+                       static_cast<size_t>(sqlite3_column_bytes(st, 6)));
+      benchmark::DoNotOptimize(acno);
+      benchmark::DoNotOptimize(sqlite3_column_int64(st, 5));
+      benchmark::DoNotOptimize(sqlite3_column_double(st, 8));
+      ++n;
+    }
+    sqlite3_finalize(st);
+    if (n != d.rows) state.SkipWithError("walk missed rows");
+  }
+  sqlite3_close(raw);
+  state.counters["ns_per_row"] = benchmark::Counter(static_cast<double>(d.rows) * 1e-9,
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WalkAll_BareSqlite)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FindKey(benchmark::State& state) {
+  Data& d = DataOf(state.range(0));
+  db::Table t(*d.db, "Lines");
+  t.Open();
+  std::mt19937 rnd(3);
+  int64_t misses = 0;
+  for (auto _ : state) {
+    int64_t i = static_cast<int64_t>(rnd() % static_cast<uint32_t>(d.rows));
+    if (!t.FindKey({"1", "A", DateOf(i / 100), 1, i % 100 + 1})) ++misses;
+  }
+  if (misses) state.SkipWithError("FindKey missed");
+}
+BENCHMARK(BM_FindKey)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
