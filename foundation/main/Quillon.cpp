@@ -31,6 +31,7 @@
 #include "foundation/ReceiptDlg.h"
 #include "foundation/Qln.h"
 #include "foundation/SmallDlgs.h"
+#include "foundation/sTable_Grid.h"
 #include "ledger/Trans.h"
 #include "maintenance/Aback.h"
 
@@ -85,6 +86,7 @@ inline void CreateForms() {
   Create(AcDm, "AcDm");
   Create(Dm, "Dm");
   Create(PriDm, "PriDm");
+  PriDm->LinkBankAccounts(&Dm->BankAccDs);  // the notes-by-month table follows the bank accounts
   Create(TransForm, "TransForm");
   Create(IoForm, "IoForm");
   // The pickers (phrase, account, bank account, counterparty, help text), the notes,
@@ -236,6 +238,7 @@ inline int Main(int argc, char** argv) {
   QApplication::setApplicationName("Quillon");
   QApplication::setApplicationDisplayName("青松帳務");
   ui::SetDialogs(std::make_unique<FormDialogs>());
+  InstallQtFontColorBoxes();
 
   int rc = 0;
   try {
