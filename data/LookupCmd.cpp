@@ -128,12 +128,16 @@ void TLookupCmd::ClearFilter(db::DataSet& t) {
   if (hadRow && t.BookmarkValid(mark)) t.GotoBookmark(mark);
 }
 
-void TLookupCmd::RangeOn(db::Table& t, const std::vector<db::Value>& pair) { t.SetRange(pair, pair); }
-
-void TLookupCmd::Ask(db::Table& t, TPickerKind kind, const std::string& index, const std::vector<db::Value>& key,
-                     const std::string& answerField, bool openWhenFound, bool neverOpen, bool noWindow,
-                     std::string& result) {
+void TLookupCmd::SetIndexOn(db::Table& t, const std::string& index, const std::vector<db::Value>& range) {
+  // A new order drops the range, so the range follows every index change.
   t.SetIndexFieldNames(index);
+  if (!range.empty()) t.SetRange(range, range);
+}
+
+void TLookupCmd::Ask(db::Table& t, TPickerKind kind, const std::string& index, const std::vector<db::Value>& range,
+                     const std::vector<db::Value>& key, const std::string& answerField, bool openWhenFound,
+                     bool neverOpen, bool noWindow, std::string& result) {
+  SetIndexOn(t, index, range);
   if (t.FindKey(key)) {
     if (openWhenFound)
       result = windows_->PickModal(kind) ? FieldText(t, answerField) : "";
@@ -175,13 +179,9 @@ void TLookupCmd::AcnoLookup(std::string cmd, const std::string& callerWindow, st
   const std::vector<db::Value> pair{db::Value(CurCoNo), db::Value(CurTp)};
   auto key = [&] { return std::vector<db::Value>{pair[0], pair[1], TextKey(cmd)}; };
   if (Take("以科目查名稱", cmd)) {
-    t.SetIndexFieldNames("Cono;Tp;科目");
-    RangeOn(t, pair);
-    Ask(t, TPickerKind::Acno, "Cono;Tp;科目", key(), "科目名稱", openWindow, false, noWindow, result);
+    Ask(t, TPickerKind::Acno, "Cono;Tp;科目", pair, key(), "科目名稱", openWindow, false, noWindow, result);
   } else if (Take("以科目查沖帳", cmd)) {
-    t.SetIndexFieldNames("Cono;Tp;科目");
-    RangeOn(t, pair);
-    Ask(t, TPickerKind::Acno, "Cono;Tp;科目", key(), "沖帳", false, true, noWindow, result);
+    Ask(t, TPickerKind::Acno, "Cono;Tp;科目", pair, key(), "沖帳", false, true, noWindow, result);
   } else {
     result = FieldText(t, cmd);
   }
@@ -207,13 +207,10 @@ void TLookupCmd::DepLookup(std::string cmd, const std::string& callerWindow, std
   if (byNo || byName) {
     // The picker's partial-name filter ends with the next look-up.
     ClearFilter(Dt_);
-    const std::string index = byNo ? "Cono;DepNo" : "Cono;DepName";
-    Dt_.SetIndexFieldNames(index);
-    RangeOn(Dt_, company);
     if (byNo)
-      Ask(Dt_, TPickerKind::Dep, index, key(), "DepName", openWindow, false, noWindow, result);
+      Ask(Dt_, TPickerKind::Dep, "Cono;DepNo", company, key(), "DepName", openWindow, false, noWindow, result);
     else
-      Ask(Dt_, TPickerKind::Dep, index, key(), "DepNo", false, true, noWindow, result);
+      Ask(Dt_, TPickerKind::Dep, "Cono;DepName", company, key(), "DepNo", false, true, noWindow, result);
   } else {
     result = FieldText(Dt_, cmd);
     ClearFilter(Dt_);
@@ -224,20 +221,17 @@ void TLookupCmd::DepLookup(std::string cmd, const std::string& callerWindow, std
 void TLookupCmd::FlowLookup(std::string cmd, std::string& result) {
   const bool noWindow = Take("[不開窗]", cmd);
   const std::vector<db::Value> pair{db::Value(CurCoNo), db::Value(CurTp)};
-  auto bind = [&] {
-    FlowQry_.OpenIfClosed();
-    RangeOn(FlowQry_, pair);
-  };
   auto key = [&] { return std::vector<db::Value>{pair[0], pair[1], TextKey(cmd)}; };
   if (Take("直接開窗", cmd)) {
-    bind();
+    FlowQry_.OpenIfClosed();
+    SetIndexOn(FlowQry_, FlowQry_.IndexFieldNames(), pair);
     PickNow(FlowQry_, TPickerKind::Flow, "", result);
   } else if (Take("以代號查名稱", cmd)) {
-    bind();
-    Ask(FlowQry_, TPickerKind::Flow, "Cono;Tp;FlowNo", key(), "FlowName", false, false, noWindow, result);
+    FlowQry_.OpenIfClosed();
+    Ask(FlowQry_, TPickerKind::Flow, "Cono;Tp;FlowNo", pair, key(), "FlowName", false, false, noWindow, result);
   } else if (Take("以名稱查代號", cmd)) {
-    bind();
-    Ask(FlowQry_, TPickerKind::Flow, "Cono;Tp;FlowName", key(), "FlowNo", false, false, noWindow, result);
+    FlowQry_.OpenIfClosed();
+    Ask(FlowQry_, TPickerKind::Flow, "Cono;Tp;FlowName", pair, key(), "FlowNo", false, false, noWindow, result);
   } else {
     result = FieldText(FlowQry_, cmd);
   }
@@ -247,20 +241,17 @@ void TLookupCmd::BankAccLookup(std::string cmd, std::string& result) {
   const bool noWindow = Take("[不開窗]", cmd);
   TsTable& t = BankAccTable();
   const std::vector<db::Value> pair{db::Value(CurCoNo), db::Value(CurTp)};
-  auto bind = [&] {
-    t.OpenIfClosed();
-    RangeOn(t, pair);
-  };
   auto key = [&] { return std::vector<db::Value>{pair[0], pair[1], TextKey(cmd)}; };
   if (Take("直接開窗", cmd)) {
-    bind();
+    t.OpenIfClosed();
+    SetIndexOn(t, t.IndexFieldNames().empty() ? "Cono;Tp;帳號" : t.IndexFieldNames(), pair);
     PickNow(t, TPickerKind::BankAcc, "", result);
   } else if (Take("以帳戶名稱查帳號", cmd)) {
-    bind();
-    Ask(t, TPickerKind::BankAcc, "Cono;Tp;帳戶名稱", key(), "帳號", false, false, noWindow, result);
+    t.OpenIfClosed();
+    Ask(t, TPickerKind::BankAcc, "Cono;Tp;帳戶名稱", pair, key(), "帳號", false, false, noWindow, result);
   } else if (Take("以帳號查帳戶名稱", cmd)) {
-    bind();
-    Ask(t, TPickerKind::BankAcc, "Cono;Tp;帳號", key(), "帳戶名稱", false, false, noWindow, result);
+    t.OpenIfClosed();
+    Ask(t, TPickerKind::BankAcc, "Cono;Tp;帳號", pair, key(), "帳戶名稱", false, false, noWindow, result);
   } else {
     result = FieldText(t, cmd);
   }
@@ -274,10 +265,10 @@ void TLookupCmd::FirmLookup(std::string cmd, std::string& result) {
     PickNow(t, TPickerKind::Firm, "FirmNo", result);
   } else if (Take("以廠商查廠商編號", cmd)) {
     t.OpenIfClosed();
-    Ask(t, TPickerKind::Firm, "Firm", {TextKey(cmd)}, "FirmNo", false, false, noWindow, result);
+    Ask(t, TPickerKind::Firm, "Firm", {}, {TextKey(cmd)}, "FirmNo", false, false, noWindow, result);
   } else if (Take("以廠商編號查廠商", cmd)) {
     t.OpenIfClosed();
-    Ask(t, TPickerKind::Firm, "FirmNo", {TextKey(cmd)}, "Firm", false, false, noWindow, result);
+    Ask(t, TPickerKind::Firm, "FirmNo", {}, {TextKey(cmd)}, "Firm", false, false, noWindow, result);
   } else {
     result = FieldText(t, cmd);
   }
@@ -291,10 +282,10 @@ void TLookupCmd::CustLookup(std::string cmd, std::string& result) {
     PickNow(t, TPickerKind::Cust, "CustNo", result);
   } else if (Take("以客戶查客戶編號", cmd)) {
     t.OpenIfClosed();
-    Ask(t, TPickerKind::Cust, "Cust", {TextKey(cmd)}, "CustNo", false, false, noWindow, result);
+    Ask(t, TPickerKind::Cust, "Cust", {}, {TextKey(cmd)}, "CustNo", false, false, noWindow, result);
   } else if (Take("以客戶編號查客戶", cmd) || Take("CustNoToCust", cmd)) {
     t.OpenIfClosed();
-    Ask(t, TPickerKind::Cust, "CustNo", {TextKey(cmd)}, "Cust", false, false, noWindow, result);
+    Ask(t, TPickerKind::Cust, "CustNo", {}, {TextKey(cmd)}, "Cust", false, false, noWindow, result);
   } else {
     result = FieldText(t, cmd);
   }
@@ -311,11 +302,11 @@ void TLookupCmd::PhraseLookup(std::string cmd, std::string& result) {
   } else if (Take("以代號查內容", cmd)) {
     t.OpenIfClosed();
     ClearFilter(t);
-    Ask(t, TPickerKind::Phrase, "代號", {db::Value(IntOrZero(cmd))}, "內容", false, false, noWindow, result);
+    Ask(t, TPickerKind::Phrase, "代號", {}, {db::Value(IntOrZero(cmd))}, "內容", false, false, noWindow, result);
   } else if (Take("查內容", cmd)) {
     t.OpenIfClosed();
     ClearFilter(t);
-    Ask(t, TPickerKind::Phrase, "內容", {TextKey(cmd)}, "內容", false, false, noWindow, result);
+    Ask(t, TPickerKind::Phrase, "內容", {}, {TextKey(cmd)}, "內容", false, false, noWindow, result);
   } else {
     result = FieldText(t, cmd);
   }

@@ -82,6 +82,8 @@ class TLookupCmd {
   // Removes every filter of t (the record-filter callback, the filter text and the filtered
   // state); the current row stays current when it still exists.
   static void ClearFilter(db::DataSet& t);
+  // Sets t's index, then the range (both ends range) on it; an index change drops a range.
+  static void SetIndexOn(db::Table& t, const std::string& index, const std::vector<db::Value>& range);
   // The text of a field of t's current row; "" when t is closed, has no such field or no row.
   static std::string FieldText(db::DataSet& t, const std::string& fieldName);
 
@@ -94,12 +96,13 @@ class TLookupCmd {
  private:
   // A question with a key on t: the index set, the exact key; else (unless noWindow or
   // neverOpen) the nearest key and a pick. openWhenFound: a found key opens the picker too.
-  void Ask(db::Table& t, TPickerKind kind, const std::string& index, const std::vector<db::Value>& key,
-           const std::string& answerField, bool openWhenFound, bool neverOpen, bool noWindow, std::string& result);
+  // range: the values both ends of the range take on the index (none when empty).
+  void Ask(db::Table& t, TPickerKind kind, const std::string& index, const std::vector<db::Value>& range,
+           const std::vector<db::Value>& key, const std::string& answerField, bool openWhenFound, bool neverOpen,
+           bool noWindow, std::string& result);
   // Picks modally at once; the answer is answerField of the picked row ("有選" when answerField
   // is empty), "" when nothing was picked.
   void PickNow(db::Table& t, TPickerKind kind, const std::string& answerField, std::string& result);
-  static void RangeOn(db::Table& t, const std::vector<db::Value>& pair);
 
   TAcDm& acDm_;
   TDm& dm_;

@@ -1,0 +1,194 @@
+// The statement-template rules: period choices by template name, the data-change rule on the
+// ledger module's templates, the account look-up of a template line and the pair of new rows.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/AcDmUnit.h"
+#include "data/DmUnit.h"
+#include "data/LookupCmd.h"
+#include "data/RptTpRules.h"
+#include "foundation/BaseDmUnit.h"
+#include "foundation/Util_Fun.h"
+#include "tests/fixtures/DataFolder.h"
+#include "tests/fixtures/TestDialogs.h"
+
+namespace {
+
+// "enabled/ticked" of 年月, 年月日, 起訖日期, e.g. "EE-/V--".
+std::string Show(const TRptPeriodChoices& c) {
+  std::string s;
+  for (bool e : c.Enabled) s += e ? 'E' : '-';
+  s += '/';
+  for (bool t : c.Checked) s += t ? 'V' : '-';
+  return s;
+}
+
+TRptPeriodChoices Ticked(const std::string& marks) {
+  TRptPeriodChoices c;
+  for (int i = 0; i < 3; ++i) c.Checked[i] = marks[i] == 'V';
+  return c;
+}
+
+struct ChoiceCase {
+  const char* name;
+  const char* before;  // ticks of 年月, 年月日, 起訖日期
+  const char* after;
+};
+
+TEST(RptPeriodChoices, ByTemplateName) {
+  const std::vector<ChoiceCase> cases = {
+      // Balance sheets: 年月 or 年月日.
+      {"資產負債表", "V--", "EE-/V--"},
+      {"資產負債表", "VVV", "EE-/V--"},
+      {"資產負債表", "-V-", "EE-/-V-"},
+      {"資產負債表", "--V", "EE-/V--"},
+      {"資產負債表", "---", "EE-/V--"},
+      // Income statements: 年月 or 起訖日期.
+      {"損益表", "V--", "E-E/V--"},
+      {"損益表", "VV-", "E-E/V--"},
+      {"損益表", "-VV", "E-E/--V"},
+      {"損益表", "-V-", "E-E/V--"},
+      {"本期盈虧表", "--V", "E-E/--V"},
+      {"收支餘絀表", "---", "E-E/V--"},
+      // Any other name, including 資產 without 負債: all three.
+      {"資產明細表", "-V-", "EEE/-V-"},
+      {"資產明細表", "VVV", "EEE/V--"},
+      {"資產明細表", "-VV", "EEE/--V"},
+      {"資產明細表", "---", "EEE/V--"},
+      {"", "--V", "EEE/--V"},
+  };
+  for (const ChoiceCase& c : cases) {
+    TRptPeriodChoices ch = Ticked(c.before);
+    // A disabled choice before the change does not matter.
+    ch.Enabled[rpDates] = false;
+    ApplyRptPeriodChoices(c.name, ch);
+    EXPECT_EQ(Show(ch), c.after) << c.name << " " << c.before;
+    int ticked = ch.Checked[0] + ch.Checked[1] + ch.Checked[2];
+    EXPECT_EQ(ticked, 1) << c.name << " " << c.before;
+  }
+}
+
+// The basic statement page as the rule sees it.
+struct FakePage : TRptPeriodControls {
+  bool shown = true;
+  TRptPeriodChoices choices;
+  int writes = 0;
+  bool BasicPageShown() const override { return shown; }
+  TRptPeriodChoices Choices() const override { return choices; }
+  void SetChoices(const TRptPeriodChoices& c) override {
+    choices = c;
+    ++writes;
+  }
+};
+
+struct RptTpRulesTest : ::testing::Test {
+  DataFolder folder;
+  TestDialogs dialogs;
+  std::unique_ptr<TAcDm> acDm;
+  std::unique_ptr<TDm> dm;
+  std::unique_ptr<TLookupCmd> lk;
+  FakePage page;
+
+  void SetUp() override {
+    AssignFieldNames();
+    CurCoNo = "1";
+    CurTp = "A";
+    RulesOn = true;
+    SetMoneyFormat(0);
+    TransFormReady = true;
+    RptPeriodControls = &page;
+    acDm = std::make_unique<TAcDm>(&folder.Data());
+    dm = std::make_unique<TDm>(&folder.Data());
+    lk = std::make_unique<TLookupCmd>(*acDm, *dm);
+    InstallLookupCmd(lk.get());
+    InstallRptTpRules(*acDm);
+  }
+  void TearDown() override {
+    InstallLookupCmd(nullptr);
+    lk.reset();
+    dm.reset();
+    acDm.reset();
+    TransFormReady = false;
+    RptPeriodControls = nullptr;
+  }
+  void Exec(const std::string& sql, const std::vector<db::Value>& params = {}) {
+    folder.Data().ExecDirect(sql, params);
+  }
+};
+
+TEST_F(RptTpRulesTest, BrowsingTemplatesSetsThePeriodChoices) {
+  Exec("insert into RptTp (CoNo, Tp, 報表別, 報表名稱) values ('1', 'A', 'A', '資產負債表')");
+  Exec("insert into RptTp (CoNo, Tp, 報表別, 報表名稱) values ('1', 'A', 'B', '損益表')");
+  page.choices = Ticked("-V-");
+  acDm->RptTp_.SetIndexFieldNames("CoNo;Tp;報表別");
+  acDm->RptTp_.Open();
+  EXPECT_EQ(Show(page.choices), "EE-/-V-");
+  acDm->RptTp_.Next();
+  // 年月日 is not offered by an income statement: 年月 takes the tick.
+  EXPECT_EQ(Show(page.choices), "E-E/V--");
+  page.choices = Ticked("V--");
+  acDm->RptTp_.Prior();
+  EXPECT_EQ(Show(page.choices), "EE-/V--");
+  acDm->RptTp_.Next();
+  EXPECT_EQ(Show(page.choices), "E-E/V--");
+
+  // Not while editing, nor when the page is not shown, nor before the window is ready.
+  int writes = page.writes;
+  acDm->RptTp_.Edit();
+  acDm->RptTp_.FieldByName("報表名稱").SetAsString("資產負債表");
+  EXPECT_EQ(page.writes, writes);
+  acDm->RptTp_.Cancel();
+  EXPECT_EQ(Show(page.choices), "E-E/V--");
+  writes = page.writes;
+  page.shown = false;
+  acDm->RptTp_.First();
+  page.shown = true;
+  TransFormReady = false;
+  acDm->RptTp_.Next();
+  EXPECT_EQ(page.writes, writes);
+}
+
+TEST_F(RptTpRulesTest, NewTemplatesAndLinesTakeTheCurrentPair) {
+  CurCoNo = "3";
+  CurTp = "B";
+  acDm->RptTp_.Open();
+  acDm->RptTp_.Insert();
+  EXPECT_EQ(acDm->RptTp_.FieldByName("CoNo").AsString(), "3");
+  EXPECT_EQ(acDm->RptTp_.FieldByName("Tp").AsString(), "B");
+  acDm->RptTp_.Cancel();
+  acDm->RptAju_.SetMasterSource(nullptr);
+  acDm->RptAju_.Open();
+  acDm->RptAju_.Insert();
+  EXPECT_EQ(acDm->RptAju_.FieldByName("CoNo").AsString(), "3");
+  EXPECT_EQ(acDm->RptAju_.FieldByName("Tp").AsString(), "B");
+  acDm->RptAju_.Cancel();
+}
+
+TEST_F(RptTpRulesTest, LineAccountTakesTheNameOfTheFoundAccount) {
+  Exec("insert into Ano (CoNo, Tp, 科目, 科目名稱) values ('1', 'A', '4101', '捐款收入')");
+  acDm->Ano_.SetIndexFieldNames("CoNo;Tp;科目");
+  acDm->Ano_.Open();
+  acDm->RptAju_.SetMasterSource(nullptr);
+  acDm->RptAju_.Open();
+  acDm->RptAju_.Insert();
+  db::Field& acno = acDm->RptAju_.FieldByName("科目");
+  acno.SetText("4101");
+  EXPECT_EQ(acno.AsString(), "4101");
+  EXPECT_EQ(acDm->RptAju_.FieldByName("科目名稱").AsString(), "捐款收入");
+  // Not found and no pick (no picker windows): the code as typed, the name left alone.
+  acno.SetText("4999");
+  EXPECT_EQ(acno.AsString(), "4999");
+  EXPECT_EQ(acDm->RptAju_.FieldByName("科目名稱").AsString(), "捐款收入");
+  acDm->RptAju_.Cancel();
+  // Money display of the line's amounts stays the module's.
+  Exec("insert into RptAju (CoNo, Tp, 報表別, 項號, 金額) values ('1', 'A', 'A', '1', 1234567)");
+  acDm->RptAju_.Close();
+  acDm->RptAju_.Open();
+  EXPECT_EQ(acDm->RptAju_.FieldByName("金額").DisplayText(), "1,234,567");
+  EXPECT_TRUE(acDm->RptAju_.FieldByName("科目").OnSetText);
+}
+
+}  // namespace
