@@ -596,7 +596,7 @@ void TDm::IoChkr_NoteSetText(db::Field& f, const std::string& text) {
   if (text == "+" || text == "-" || text == "?") {
     r = Answer("片語_[開窗]");
   } else if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    r = Answer("片語_以代號查內容" + text);
+    r = Answer("片語_以代號查內容" + (text.empty() ? std::string("0") : text));  // empty: phrase 0
   } else {
     f.SetAsString(text);
     return;
