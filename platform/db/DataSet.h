@@ -333,6 +333,8 @@ class DataSet {
   // A filter-text change or a record-filter callback change needs new pages.
   virtual void FilterChanged() {}
   virtual void InvalidateCache() {}
+  // The session that owns the dataset's database is going away.
+  virtual void DatabaseGone() {}
 
   // Helpers for subclasses.
   void ResetFields(const std::vector<FieldSpec>& specs);
@@ -386,6 +388,7 @@ class DataSet {
   friend class Field;
   friend class Table;
   friend class Query;
+  friend class Session;
 };
 
 }  // namespace db

@@ -84,6 +84,7 @@ class Query : public DataSet {
   void InternalPost(bool inserting, const Row& original, Row& buffer) override;
   void InternalDelete(const Row& row) override;
   void FilterChanged() override;
+  void DatabaseGone() override { db_ = nullptr; }
 
  private:
   Database& Db();

@@ -350,7 +350,7 @@ Session::Session(std::string name) : name_(std::move(name)) {}
 
 Session::~Session() {
   SetActive(false);
-  for (DataSet* ds : datasets_) (void)ds;
+  for (DataSet* ds : datasets_) ds->DatabaseGone();
 }
 
 void Session::SetActive(bool on) {

@@ -99,6 +99,7 @@ class Table : public DataSet {
   void InternalPost(bool inserting, const Row& original, Row& buffer) override;
   void InternalDelete(const Row& row) override;
   void FilterChanged() override;
+  void DatabaseGone() override { db_ = nullptr; }
   void InvalidateCache() override;
 
  protected:
