@@ -1051,6 +1051,58 @@ void DataSet::GotoBookmark(const Bookmark& b) {
   DoAfterScroll();
 }
 
+void DataSet::FetchSlice(int64_t offset, int count, std::vector<Row>& out) {
+  Row r, cur;
+  if (!FetchFirst(r)) return;
+  for (int64_t i = 0;; ++i) {
+    if (i >= offset) {
+      out.push_back(r);
+      if (static_cast<int>(out.size()) >= count) return;
+    }
+    cur = r;
+    if (!FetchNext(cur, r)) return;
+  }
+}
+
+std::vector<Row> DataSet::PeekRows(int64_t first, int count) {
+  RequireActive(*this);
+  std::vector<Row> out;
+  if (first < 1 || count <= 0) return out;
+  if (!RecordFilterActive()) {
+    FetchSlice(first - 1, count, out);
+  } else {
+    Row r, cur;
+    int64_t n = 0;
+    if (FirstAccepted(r)) {
+      do {
+        if (++n >= first) out.push_back(r);
+        cur = r;
+      } while (static_cast<int>(out.size()) < count && NextAccepted(cur, r));
+    }
+  }
+  for (auto& r : out) r.values.resize(fields_.size());
+  if (!calcSpecs_.empty())
+    for (auto& r : out)
+      WithRow(r, [&] {
+        CalcFields();
+        r = buffer_;
+      });
+  return out;
+}
+
+void DataSet::WithRow(const Row& r, const std::function<void()>& f) {
+  Row saved = std::move(buffer_);
+  buffer_ = r;
+  buffer_.values.resize(fields_.size());
+  try {
+    f();
+  } catch (...) {
+    buffer_ = std::move(saved);
+    throw;
+  }
+  buffer_ = std::move(saved);
+}
+
 void DataSet::DisableControls() { ++disableCount_; }
 
 void DataSet::EnableControls() {

@@ -256,6 +256,13 @@ class DataSet {
   void GotoBookmark(const Bookmark& b);  // raises EDatabaseError when the row is gone
   bool BookmarkValid(const Bookmark& b);
 
+  // For grids: rows first .. first + count - 1 (1-based) of the current order, without moving
+  // the cursor or raising events; costs what the rows before first hold.
+  std::vector<Row> PeekRows(int64_t first, int count);
+  // Runs f with row r in the record buffer (fields read it, OnGetText sees it), then puts the
+  // current row back; f must not write.
+  void WithRow(const Row& r, const std::function<void()>& f);
+
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return disableCount_ > 0; }
@@ -323,6 +330,9 @@ class DataSet {
   virtual bool FetchById(int64_t id, Row& out, bool anyRow) = 0;
   virtual int64_t CountRows() = 0;                     // without OnFilterRecord
   virtual int64_t CountBefore(const Row& row) = 0;     // rows before it in the current order
+  // Rows offset .. offset + count - 1 (0-based) in order, without OnFilterRecord; the default
+  // walks from the first row.
+  virtual void FetchSlice(int64_t offset, int count, std::vector<Row>& out);
   // Write transaction around a post or delete (joined when one is open); default none.
   virtual void BeginWrite() {}
   virtual void CommitWrite() {}

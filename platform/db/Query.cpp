@@ -359,6 +359,12 @@ int64_t Query::CountBefore(const Row& row) {
   return std::lower_bound(visible_.begin(), visible_.end(), pos) - visible_.begin();
 }
 
+void Query::FetchSlice(int64_t offset, int count, std::vector<Row>& out) {
+  if (visible_.empty() && !rows_.empty()) ApplyFilter();
+  for (int64_t i = offset; i < static_cast<int64_t>(visible_.size()) && static_cast<int>(out.size()) < count; ++i)
+    out.push_back(rows_[visible_[static_cast<size_t>(i)]]);
+}
+
 bool Query::CanModify() const { return !ReadOnly && RequestLive && !liveTable_.empty(); }
 
 void Query::BeginWrite() {

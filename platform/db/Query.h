@@ -78,6 +78,7 @@ class Query : public DataSet {
   bool FetchById(int64_t id, Row& out, bool anyRow) override;
   int64_t CountRows() override;
   int64_t CountBefore(const Row& row) override;
+  void FetchSlice(int64_t offset, int count, std::vector<Row>& out) override;
   void BeginWrite() override;
   void CommitWrite() override;
   void RollbackWrite() override;

@@ -414,9 +414,11 @@ std::string Session::LockFilePath(const Database& db) const {
   return dir + "quillon.lck";
 }
 
+// The lock file's path, then what the lock byte is chosen by: the database folder's own name
+// and the table name, which read the same on every workstation whatever the mount point.
 std::string Session::LockKey(const Database& db, const std::string& table) const {
-  return LockFilePath(db) + "|" + NormalizeFolder(db.folder_) + "|" +
-         FoldName(BaseTableName(table));
+  std::string folder = std::filesystem::path(NormalizeFolder(db.folder_)).filename().string();
+  return LockFilePath(db) + "|" + FoldName(folder) + "|" + FoldName(BaseTableName(table));
 }
 
 void Session::LockTable(Database& db, const std::string& table) {

@@ -12,10 +12,12 @@
 // join it and Commit or Rollback ends all of them together.
 //
 // Table locks (LockTable/UnlockTable): a write lock per table, re-entrant within the process,
-// held as an fcntl lock on a byte of the lock file "quillon.lck" in the network folder (or
-// in the database folder when the session has none); the kernel drops it when the holder
-// process ends, so a dead holder never blocks. Readers are never blocked; a post or delete
-// on a table write-locked by another process raises ELockError naming the table.
+// held as an open-file-description lock on one byte of the lock file "quillon.lck" in the
+// network folder (or in the database folder when the session has none), the byte chosen by
+// the database folder's name and the table name; the kernel drops it when the holder process
+// ends, so a dead holder never blocks. Each post or delete holds a shared lock on the same
+// byte while it writes. Readers are never blocked; a post or delete on a table write-locked by
+// another process raises ELockError naming the table.
 #pragma once
 
 #include <cstdint>

@@ -390,13 +390,14 @@ std::vector<Value> Table::RowKey(const Row& r) const {
 
 // Runs one query on the table: where_[0] AND extra, in order (or reverse), at most limit rows.
 size_t Table::Select(const std::string& extra, const std::vector<Value>& extraParams, bool forward,
-                     size_t limit, std::vector<Row>& out, int variant) {
+                     size_t limit, std::vector<Row>& out, int variant, int64_t offset) {
   BuildWhere();
   std::string sql = "SELECT " + SelectList() + " FROM " + q(actualName_);
   std::string w = where_[variant];
   if (!extra.empty()) w += (w.empty() ? "" : " AND ") + extra;
   if (!w.empty()) sql += " WHERE " + w;
   sql += " ORDER BY " + OrderSql(forward) + " LIMIT " + std::to_string(limit);
+  if (offset > 0) sql += " OFFSET " + std::to_string(offset);
   Statement& st = Db().Conn().Cached(sql);
   int p = 1;
   for (const auto& v : whereParams_[variant]) st.Bind(p++, v);
@@ -565,6 +566,10 @@ int64_t Table::Count(const std::string& extra, const std::vector<Value>& extraPa
 }
 
 int64_t Table::CountRows() { return Count("", {}); }
+
+void Table::FetchSlice(int64_t offset, int count, std::vector<Row>& out) {
+  Select("", {}, true, static_cast<size_t>(count), out, 0, offset);
+}
 
 int64_t Table::CountBefore(const Row& row) {
   BuildWhere();

@@ -93,6 +93,7 @@ class Table : public DataSet {
   bool FetchById(int64_t id, Row& out, bool anyRow) override;
   int64_t CountRows() override;
   int64_t CountBefore(const Row& row) override;
+  void FetchSlice(int64_t offset, int count, std::vector<Row>& out) override;
   void BeginWrite() override;
   void CommitWrite() override;
   void RollbackWrite() override;
@@ -129,7 +130,7 @@ class Table : public DataSet {
   std::vector<Value> RowKey(const Row& r) const;
   Value KeyValue(int field, const Value& v) const;
   size_t Select(const std::string& extra, const std::vector<Value>& extraParams, bool forward,
-                size_t limit, std::vector<Row>& out, int variant = 0);
+                size_t limit, std::vector<Row>& out, int variant = 0, int64_t offset = 0);
   int64_t Count(const std::string& extra, const std::vector<Value>& extraParams);
   bool FetchStep(const Row& from, Row& out, bool forward);
   bool FindFirstWhere(const std::string& cond, const std::vector<Value>& params, Row& out);

@@ -215,3 +215,26 @@ TEST_F(CursorTest, LongWalksPageThroughTheTable) {
   for (t.Last(); !t.Bof(); t.Prior()) ++n;
   EXPECT_EQ(n, 3000);
 }
+
+TEST_F(CursorTest, GridsPeekAtRowsWithoutMoving) {
+  Table t(*db_, "IoChkr");
+  t.Open();
+  t.SetRange({"1", "A"}, {"1", "A"});
+  t.Next();
+  int scrolls = 0;
+  t.AfterScroll = [&](DataSet&) { ++scrolls; };
+  std::vector<Row> rows = t.PeekRows(2, 3);
+  ASSERT_EQ(rows.size(), 3u);
+  Field& item = t.FieldByName("憑單項號");
+  Field& date = t.FieldByName("憑單日期");
+  std::string seen;
+  for (const auto& r : rows) t.WithRow(r, [&] { seen += date.AsString() + "/" + item.AsString() + " "; });
+  EXPECT_EQ(seen, "1130105/2 1130105/1 1130202/1 ");
+  EXPECT_EQ(t.RecNo(), 2);
+  EXPECT_EQ(scrolls, 0);
+  EXPECT_EQ(t.PeekRows(5, 10).size(), 1u);
+  EXPECT_TRUE(t.PeekRows(6, 1).empty());
+  Query q(*db_, "select * from IoChkr order by 科目");
+  q.Open();
+  EXPECT_EQ(q.PeekRows(6, 2).size(), 1u);
+}
