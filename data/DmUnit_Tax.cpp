@@ -81,6 +81,22 @@ const MediaField kMediaFields[] = {
     {"Space", 5},      {"Sp", 1},        {"Rem", 1},     {"WineRem", 1},
 };
 
+// The row as a message names it: filing month, number (once it has one) and invoice.
+std::string TaxRowName(const db::DataSet& t) {
+  std::string name = "媒體申報 [" + Str(t, "Ym") + "]";
+  if (t.FieldByName("Sno").AsInteger() != 0) name += " 序號 [" + Str(t, "Sno") + "]";
+  return name + " 發票 [" + Str(t, "InvNoHead") + Str(t, "InvNoBody") + "] ";
+}
+
+// The text read as a whole number for a field of width digits; a negative value or one with
+// more digits is refused, naming the row.
+int64_t AmountOrRefuse(TDmTable& t, const std::string& text, const char* caption, int width) {
+  const int64_t v = IntOrZero(text);
+  if (v < 0 || Digits(v, width).size() > static_cast<size_t>(width))
+    t.Refuse(TaxRowName(t) + caption + " [" + Trim(text) + "] 不能為負數或超過 " + std::to_string(width) + " 位");
+  return v;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -144,9 +160,10 @@ void TDm::Tax_NewRecord(db::DataSet& ds) {
   Set(ds, "InvNoHead", e->InvHead);
   Set(ds, "InvNoBody", e->InvNo);
   ds.FieldByName("VolNo").SetAsInteger(IntOrZero(e->VolNo));
-  Set(ds, "SalerUniNo", Digits(IntOrZero(e->SalerUniNo), 8));
-  Set(ds, "Mny", Digits(IntOrZero(e->Mny), 12));
-  Set(ds, "Tax", Digits(IntOrZero(e->Tax), 10));
+  // A number its field cannot hold stops the new row instead of being cut.
+  Set(ds, "SalerUniNo", Digits(AmountOrRefuse(Tax_, e->SalerUniNo, "售方統編", 8), 8));
+  Set(ds, "Mny", Digits(AmountOrRefuse(Tax_, e->Mny, "金額", 12), 12));
+  Set(ds, "Tax", Digits(AmountOrRefuse(Tax_, e->Tax, "營業稅額", 10), 10));
 }
 
 void TDm::Tax_BeforePost(db::DataSet& ds) {
@@ -167,15 +184,11 @@ void TDm::Tax_FmtSetText(db::Field& f, const std::string& text) { f.SetAsString(
 
 void TDm::BuildTaxMediaRecord(int serial) {
   TDmTable& t = Tax_;
-  const std::string row = "媒體申報 [" + Str(t, "Ym") + "] 序號 [" + Str(t, "Sno") + "] ";
   // Everything that can be refused is checked before the row changes.
   auto number = [&](const char* field, const char* caption, int width) {
-    const int64_t v = IntOrZero(Str(t, field));
-    if (v < 0 || Digits(v, width).size() > static_cast<size_t>(width))
-      t.Refuse(row + caption + " [" + Str(t, field) + "] 不能為負數或超過 " + std::to_string(width) + " 位");
-    return v;
+    return AmountOrRefuse(t, Str(t, field), caption, width);
   };
-  if (serial < 0 || serial > 9999999) t.Refuse(row + "流水號 [" + std::to_string(serial) + "] 超過 7 位");
+  if (serial < 0 || serial > 9999999) t.Refuse(TaxRowName(t) + "流水號 [" + std::to_string(serial) + "] 超過 7 位");
   const bool summary = Str(t, "Rem").starts_with("A");
   const int64_t saler = summary ? number("SalerUniNo", "售方統編", 8) : 0;
   const int64_t mny = number("Mny", "金額", 12);
