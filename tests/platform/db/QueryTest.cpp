@@ -159,3 +159,33 @@ TEST_F(QueryTest, LiveResultsPostBackThroughTheSameEvents) {
   EXPECT_TRUE(t.FindKey({"1", "A", "1130301"}));
   EXPECT_FALSE(t.FindKey({"1", "A", "1130105", 1, 1}));
 }
+
+TEST_F(QueryTest, TheSystemsStatementsRunOnTheFile) {
+  TableDef ano;
+  ano.name = "Ano";
+  ano.fields = {ParseFieldType("CoNo", "A3"), ParseFieldType("Tp", "A2"), ParseFieldType("科目", "A20"),
+                ParseFieldType("餘額", "N")};
+  ano.indexes = {{"", {"CoNo", "Tp", "科目"}, true, true, false, false}};
+  db_->CreateTable(ano);
+  for (const char* a : {"1101", "4101", "5101"})
+    db_->ExecDirect("INSERT INTO Ano VALUES ('1', 'A', ?1, 0)", {Value(a)});
+  Query q(*db_);
+  q.SetSQL(
+      "update \"Ano.DB\" set 餘額 = (select sum(金額) from IoChkr.DB b where b.CoNo = Ano.CoNo and b.Tp = Ano.Tp "
+      "and b.科目 = Ano.科目) where exists (select 1 from IoChkr.DB c where c.科目 = Ano.科目)");
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 2);
+  q.SetSQL(
+      "select distinct a.科目, a.餘額 from Ano.DB a join IoChkr.DB b on a.CoNo = b.CoNo and a.Tp = b.Tp and "
+      "a.科目 = b.科目 where b.憑單日期 between '1130101' and '1130131' and a.科目 in (select 科目 from "
+      "IoChkr.DB where SUBSTRING(科目 FROM 1 FOR 1) = '1' or UPPER(TRIM(摘要)) = 'DONATION') "
+      "order by a.科目");
+  q.Open();
+  std::string got;
+  for (; !q.Eof(); q.Next()) got += q.FieldByName("科目").AsString() + "=" + q.FieldByName("餘額").AsString() + " ";
+  EXPECT_EQ(got, "1101=140 4101=250.5 ");
+  q.SetSQL("select CoNo || '-' || 科目 as k, CAST(金額 AS INTEGER) as n from IoChkr where 科目 like '41%'");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("k").AsString(), "1-4101");
+  EXPECT_EQ(q.FieldByName("n").AsInteger(), 250);
+}
