@@ -309,3 +309,40 @@ TEST_F(EditTest, CalculatedFields) {
   EXPECT_DOUBLE_EQ(t.FieldByName("Twice").AsFloat(), 20);
   EXPECT_TRUE(t.FieldByName("Twice").Calculated());
 }
+
+TEST_F(EditTest, AutoIncrementLogicalDateAndMemoFields) {
+  TableDef d;
+  d.name = "Misc";
+  d.fields = {ParseFieldType("Id", "+"), ParseFieldType("Ok", "L"), ParseFieldType("Day", "D"),
+              ParseFieldType("At", "@"), ParseFieldType("Note", "M10"), ParseFieldType("Raw", "B")};
+  d.indexes = {{"", {"Id"}, true, true, false, false}};
+  db_->CreateTable(d);
+  Table t(*db_, "Misc");
+  t.Open();
+  for (int i = 0; i < 2; ++i) {
+    t.Append();
+    t.FieldByName("Ok").SetAsBoolean(i == 1);
+    t.FieldByName("Day").SetAsString("2024/2/29");
+    t.FieldByName("At").SetAsDateTime(EncodeDate(2024, 3, 1) + EncodeTime(13, 5, 9));
+    t.FieldByName("Note").SetAsString("a memo longer than ten bytes  ");
+    t.FieldByName("Raw").SetValue(Value(Bytes{std::string("\0\1\2", 3)}));
+    t.Post();
+  }
+  EXPECT_EQ(t.FieldByName("Id").AsInteger(), 2);
+  EXPECT_TRUE(t.FieldByName("Ok").AsBoolean());
+  EXPECT_EQ(t.FieldByName("Ok").AsString(), "True");
+  EXPECT_EQ(t.FieldByName("Day").AsString(), "2024-02-29");
+  EXPECT_EQ(t.FieldByName("At").AsString(), "2024-03-01 13:05:09");
+  int y, m, dd;
+  DecodeDate(t.FieldByName("Day").AsDateTime(), y, m, dd);
+  EXPECT_EQ(y * 10000 + m * 100 + dd, 20240229);
+  EXPECT_EQ(t.FieldByName("Note").AsString(), "a memo longer than ten bytes  ");
+  EXPECT_EQ(t.FieldByName("Raw").GetValue(), Value(Bytes{std::string("\0\1\2", 3)}));
+  t.Edit();
+  EXPECT_THROW(t.FieldByName("Day").SetAsString("2024-13-01"), EDatabaseError);
+  EXPECT_THROW(t.FieldByName("Ok").SetAsString("maybe"), EDatabaseError);
+  t.Cancel();
+  t.First();
+  EXPECT_EQ(t.FieldByName("Id").AsInteger(), 1);
+  EXPECT_FALSE(t.FieldByName("Ok").AsBoolean());
+}
