@@ -117,7 +117,9 @@ void TAcDm::AcDmCreate() {
   AcDs.OnDataChange = [this](db::DataSource& s, db::Field* f) { AcDsDataChange(s, f); };
   AcF_.AfterOpen = [this](DS& ds) { AcF_AfterOpen(ds); };
   AcChkr_.AfterOpen = [this](DS& ds) { AcChkr_AfterOpen(ds); };
+  AcChkrDs.OnDataChange = [this](db::DataSource& s, db::Field* f) { AcChkrDsDataChange(s, f); };
   AcChkrF_.AfterOpen = [this](DS& ds) { AcChkrF_AfterOpen(ds); };
+  AcInv_.AfterOpen = [this](DS& ds) { AcInv_AfterOpen(ds); };
   Chkr_.AfterOpen = [this](DS& ds) { Chkr_AfterOpen(ds); };
   Daily_.AfterOpen = [this](DS& ds) { Daily_AfterOpen(ds); };
   Detail_.AfterOpen = [this](DS& ds) { Detail_AfterOpen(ds); };
@@ -245,6 +247,19 @@ void TAcDm::AcChkrF_AfterOpen(db::DataSet&) { RangeOnPair(AcChkrF_); }
 
 void TAcDm::AcChkr_AfterOpen(db::DataSet& ds) {
   MnyDisplay(ds, {FldMny, FldMnyLeft, FldAmt, "Price"});
+  using DS = db::DataSet;
+  AcChkr_.BeforeInsert = [this](DS& d) { AcChkr_BeforeInsert(d); };
+  AcChkr_.OnNewRecord = [this](DS& d) { AcChkr_NewRecord(d); };
+  AcChkr_.BeforeEdit = [this](DS& d) { AcChkr_BeforeEdit(d); };
+  // Edit re-reads the row after BeforeEdit: the old values are taken again from what is stored.
+  AcChkr_.AfterEdit = [this](DS& d) { RememberOldEntry(d); };
+  AcChkr_.BeforeDelete = [this](DS& d) { AcChkr_BeforeDelete(d); };
+  AcChkr_.BeforePost = [this](DS& d) { AcChkr_BeforePost(d); };
+  AcChkr_.AfterPost = [this](DS& d) { AcChkr_AfterPost(d); };
+  AcChkr_.AfterDelete = [this](DS& d) { AcChkr_AfterDelete(d); };
+  AcChkr_.OnWritten = [this](bool inserting) { AcChkr_Written(inserting); };
+  AcChkr_.OnErased = [this] { AcChkr_Erased(); };
+  if (AcChkrFieldRules) AcChkrFieldRules(ds);
   AcChkrDs.SetDataSet(&AcChkr_);
 }
 

@@ -62,6 +62,19 @@ class TAcDmWindow {
   virtual void SetInputTpIndex(int) {}
   // Adds a line to the ledger window's message memo MsgMo.
   virtual void AddMsg(const std::string&) {}
+  // The box 預設分錄摘要 (AcChkr_NoteAutoChk): a new entry takes the voucher's 摘要.
+  virtual bool NoteAutoChecked() { return false; }
+  // The box 分錄新增時游標自動 (AcChkrDg_AutoLeftChk), and the move of the entry grid's
+  // cursor to its first column that it asks for.
+  virtual bool AutoLeftChecked() { return false; }
+  virtual void EntryGridToFirstColumn() {}
+  // The settings box 傳票輸入時，概算餘額 (AcRmnyChk): entry posts and deletes move the
+  // account's 餘額 in the chart.
+  virtual bool LiveBalanceChecked() { return false; }
+  // The voucher page (ChkrTs, 傳票) is the active page.
+  virtual bool VoucherPageActive() { return false; }
+  // The height in pixels of the voucher page's offset-record panel PaidRecPL.
+  virtual int PaidRecPanelHeight() { return 0; }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -71,18 +84,21 @@ class TAcDmWindow {
 // A post or delete holds the database's write lock from its before-event to its commit. A
 // refusal made there through Refuse shows its message only after the rollback, so no message
 // box is up while other workstations wait for the lock. OnWritten runs right after the row's
-// write, inside the same transaction (behind a savepoint when a batch transaction is open).
+// write, inside the same transaction (behind a savepoint when a batch transaction is open);
+// OnErased likewise right after a row's delete.
 class TAcDmTable : public TsTable {
  public:
   // Shows text (after the rollback when inside a write) and aborts silently.
   [[noreturn]] void Refuse(const std::string& text);
   std::function<void(bool inserting)> OnWritten;
+  std::function<void()> OnErased;
 
  protected:
   void BeginWrite() override;
   void CommitWrite() override;
   void RollbackWrite() override;
   void InternalPost(bool inserting, const db::Row& original, db::Row& buffer) override;
+  void InternalDelete(const db::Row& row) override;
 
  private:
   bool writing_ = false;
@@ -110,8 +126,8 @@ class TAcDm {
   TAcDmWindow& Window() { return *window_; }
 
   // Tables.
-  TAcDmTable Ac_, Ano_;
-  TsTable AcF_, AcChkr_, AcChkrF_, Chkr_, Daily_;
+  TAcDmTable Ac_, Ano_, AcChkr_;
+  TsTable AcF_, AcChkrF_, Chkr_, Daily_;
   TsTable Ano1_, AnoF_, AnoF2_, Rmny_, Rmny1_;
   TsTable RptTp_, RptAju_, RptAjuF_, AcRelTkt_, AcTkt_, AcInv_, PaidRec_;
   TsTable Co_, Dt_, Dt1_, Dt2_, T1_, T2_, CoYear_, CoBranch_, Dep_;
@@ -128,6 +144,14 @@ class TAcDm {
   int EditAcDayNo = 0, EditAcMonNo = 0;
   double LastAcDebit = 0, LastAcCredit = 0;  // totals of the header posted last after an edit
   std::string CurAcDate;                     // 傳票日期 of the header grid's current row
+
+  // Entry state, taken when an entry edit or delete begins and cleared by an entry insert.
+  std::string OldEntryDrCr, OldEntryAcNo;
+  double OldEntryMny = 0, OldEntryDebit = 0, OldEntryCredit = 0, OldEntryTax = 0;
+
+  // The journal-entry field rules (look-ups, side, open items, amounts), installed on the
+  // entry table by AcChkr_AfterOpen after the money display; set by their own unit.
+  std::function<void(db::DataSet&)> AcChkrFieldRules;
 
   // ---- Field formatters (set-text and get-text handlers) ----
   // Money display in MnyFmt; a field that holds no value shows "0".
@@ -173,6 +197,27 @@ class TAcDm {
   void AcDsDataChange(db::DataSource& source, db::Field* field);
   // Installed on DailyDs by the ledger window's company switch: repaints the journal grid.
   void DailyDsDataChange(db::DataSource& source, db::Field* field);
+
+  // ---- Journal entry rules (AcChkr_) ----
+  // The next 傳票項號 of the voucher (date, dayNo) of the current pair: the highest below
+  // 20000 plus one, 1 when none; one indexed query, read live (inside a write when one is open).
+  int NextEntryItemNo(const std::string& date, int dayNo);
+  void AcChkr_BeforeInsert(db::DataSet& ds);
+  void AcChkr_NewRecord(db::DataSet& ds);
+  void AcChkr_BeforeEdit(db::DataSet& ds);
+  void AcChkr_BeforeDelete(db::DataSet& ds);
+  void AcChkr_BeforePost(db::DataSet& ds);
+  void AcChkr_AfterPost(db::DataSet& ds);
+  void AcChkr_AfterDelete(db::DataSet& ds);
+  void AcChkrDsDataChange(db::DataSource& source, db::Field* field);
+
+  // ---- Invoices of the current entry (AcInv_) ----
+  void AcInv_AfterOpen(db::DataSet& ds);
+  void AcInv_InvNoSetText(db::Field& f, const std::string& text);
+  void AcInv_InvNoHeadSetText(db::Field& f, const std::string& text);
+  void AcInv_InvNoBodySetText(db::Field& f, const std::string& text);
+  void AcInv_NewRecord(db::DataSet& ds);
+  void AcInv_AfterPost(db::DataSet& ds);
 
   // ---- Chart of accounts (Ano_) ----
   void Ano_NewRecord(db::DataSet& ds);
@@ -231,7 +276,35 @@ class TAcDm {
   std::vector<db::Value> newKey_;  // the key being posted
   bool postWasEdit_ = false;
   bool ymChanged_ = false;
+
+  // Entry rules (AcDmUnit_Chkr.cpp).
+  void RememberOldEntry(db::DataSet& ds);
+  void AcChkr_Written(bool inserting);
+  void AcChkr_Erased();
+  // Inside the entry's write: the header's totals move by the given amounts (rounded).
+  void MoveHeaderTotals(const std::vector<db::Value>& key, double debit, double credit, double tax);
+  // Inside the entry's write: the account's 餘額 moves by amount signed by side against its
+  // 正項方. False when the account is not in the chart; throws when the write fails.
+  bool MoveLiveBalance(const std::string& acNo, const std::string& side, double amount);
+  void ShowHeaderTotals();
+  struct EntryPost {
+    bool rules = false, edit = false;
+    std::vector<db::Value> oldKey;           // the entry's voucher when its edit began
+    double debit = 0, credit = 0, tax = 0;   // the header's totals after the write
+    bool totalsMoved = false, chartMoved = false;
+    std::vector<std::string> memo;           // MsgMo lines, given after the commit
+    std::string failure;                     // shown after the commit
+  } entryPost_;
+  std::vector<db::Value> oldEntryKey_;
 };
+
+// Invoice values remembered by the ledger invoice post for the next invoice of the same kind
+// of account; set by AcInv_AfterPost, empty at start.
+extern std::string LastInvTaxAdrsNo, LastInvDataYm, LastInvBuyerUniNo, LastInvSalerUniNo, LastInvTaxTp,
+    LastInvSubTpNo;
+
+// InvNo := text, InvNoHead := its characters 1 to 2, InvNoBody := characters 3 to 10.
+void SplitInvNo(db::Field& invNo, const std::string& text);
 
 // Program-wide instance, assigned by the program entry.
 extern TAcDm* AcDm;
