@@ -169,6 +169,17 @@ TEST_F(RptTpRulesTest, NewTemplatesAndLinesTakeTheCurrentPair) {
 
 TEST_F(RptTpRulesTest, LineAccountTakesTheNameOfTheFoundAccount) {
   Exec("insert into Ano (CoNo, Tp, 科目, 科目名稱) values ('1', 'A', '4101', '捐款收入')");
+  Exec("insert into Ano (CoNo, Tp, 科目, 科目名稱) values ('1', 'A', '4102', '利息收入')");
+  // The account picker: the user picks 4102.
+  struct PickSecond : TPickerWindows {
+    TLookupCmd* lk;
+    int opened = 0;
+    bool PickModal(TPickerKind) override {
+      ++opened;
+      return lk->AcnoTable().Locate("科目", {db::Value("4102")});
+    }
+  } picker;
+  picker.lk = lk.get();
   acDm->Ano_.SetIndexFieldNames("CoNo;Tp;科目");
   acDm->Ano_.Open();
   acDm->RptAju_.SetMasterSource(nullptr);
@@ -182,6 +193,13 @@ TEST_F(RptTpRulesTest, LineAccountTakesTheNameOfTheFoundAccount) {
   acno.SetText("4999");
   EXPECT_EQ(acno.AsString(), "4999");
   EXPECT_EQ(acDm->RptAju_.FieldByName("科目名稱").AsString(), "捐款收入");
+  // A code that is missing opens the account picker; the picked account is stored.
+  lk->SetWindows(&picker);
+  acno.SetText("41");
+  EXPECT_EQ(picker.opened, 1);
+  EXPECT_EQ(acno.AsString(), "4102");
+  EXPECT_EQ(acDm->RptAju_.FieldByName("科目名稱").AsString(), "利息收入");
+  lk->SetWindows(nullptr);
   acDm->RptAju_.Cancel();
   // Money display of the line's amounts stays the module's.
   Exec("insert into RptAju (CoNo, Tp, 報表別, 項號, 金額) values ('1', 'A', 'A', '1', 1234567)");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -290,6 +291,15 @@ TEST_F(PickersTest, ShowDocOpensOnTheNearestHelpText) {
   EXPECT_EQ(f.DocMo->toPlainText().toStdString(), "第三則說明");
   f.ShowDoc("a");
   EXPECT_EQ(f.DocMo->toPlainText().toStdString(), "第一則說明");
+  // An edited memo is written into the entry when the memo loses the focus.
+  f.DocMo->setPlainText(QString::fromUtf8("改寫的說明"));
+  f.DocMo->document()->setModified(true);
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(f.DocMo, &out);
+  EXPECT_EQ(lk->DocTable().State(), db::DataSetState::Browse);
+  TsQuery q(folder.Data());
+  ASSERT_TRUE(q.OpenSql("select 說明 from Doc where 摘要 = 'a'"));
+  EXPECT_EQ(q.Fields(0).AsString(), "改寫的說明");
   f.close();
 }
 
