@@ -95,6 +95,9 @@ TPickerForm::TPickerForm(TLookupCmd& lookups, db::DataSet& table, QWidget* paren
   Navigator = new TsDbNavigator(this);
   Navigator->setObjectName("Navigator");
   Navigator->SetDataSource(&Ds);
+  // Enter in a search edit belongs to the edit, never to a navigator button.
+  for (int b = 0; b < TsDbNavigator::kButtons; ++b)
+    Navigator->ButtonAt(static_cast<TsDbNavigator::Button>(b))->setAutoDefault(false);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Dg, 1);
   layout->addWidget(Navigator);
