@@ -1,0 +1,113 @@
+// The cashier note window.
+#include "data/IoTktForm.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "data/DmUnit.h"
+#include "data/Lookup.h"
+#include "foundation/BaseDmUnit.h"
+#include "foundation/Util_Fun.h"
+#include "platform/ui/Dialogs.h"
+
+TIoTktForm* IoTktForm = nullptr;
+
+namespace {
+
+void Show(const std::string& text) { ui::Dialogs().Message(text); }
+std::string Str(const db::DataSet& ds, const std::string& field) { return ds.FieldByName(field).AsString(); }
+int Int(const db::DataSet& ds, const std::string& field) {
+  return static_cast<int>(ds.FieldByName(field).AsInteger());
+}
+bool HasRow(db::DataSet& ds) { return ds.Active() && !ds.IsEmpty(); }
+void PostIfEditing(db::DataSet& ds) {
+  if (ds.Active() && (ds.State() == db::DataSetState::Insert || ds.State() == db::DataSetState::Edit)) ds.Post();
+}
+
+}  // namespace
+
+TIoTktForm::TIoTktForm(TDm& dm, TIoTktRules* rules, QWidget* parent)
+    : TTktForm("Io", "出納票據", parent), dm_(dm), rules_(rules ? rules : IoTktRules) {
+  Bind(dm.IoRelTkt_, dm.IoTkt_);
+  if (rules_) rules_->SetBoxes(this);
+  connect(RelTkt_DelChk, &QCheckBox::clicked, this, [this] { RelTkt_DelChkClick(); });
+}
+
+TIoTktForm::~TIoTktForm() {
+  if (rules_ && IoTktRules == rules_) rules_->SetBoxes(nullptr);
+  if (IoTktForm == this) IoTktForm = nullptr;
+}
+
+void TIoTktForm::showEvent(QShowEvent* event) {
+  TTktForm::showEvent(event);
+  FormShow();
+}
+
+void TIoTktForm::FormShow() {
+  Guard([this] {
+    rel_->OpenIfClosed();
+    tkt_->OpenIfClosed();
+  });
+  TktPrevNoEd->setFocus();
+  if (!HasRow(*rel_)) {
+    FirmNoTLb->clear();
+    FirmTLb->clear();
+  }
+  RelDsDataChange();
+}
+
+void TIoTktForm::RelTkt_DelChkClick() { dm_.IoRelTkt_.AllowDeleteMaster = RelTkt_DelChk->isChecked(); }
+
+void TIoTktForm::RelTkt_InsBnClick() {
+  TsTable& line = dm_.IoChkr_;
+  PostIfEditing(line);
+  PostIfEditing(dm_.Io_);
+  PostIfEditing(*tkt_);
+  if (!HasRow(line)) {
+    Show("請先選擇或新增一筆憑單分錄");
+    if (rel_->Active()) rel_->Cancel();
+    return;
+  }
+  rel_->OpenIfClosed();
+  rel_->Append();
+}
+
+void TIoTktForm::RelTkt_PostBnClick() {
+  TsTable& line = dm_.IoChkr_;
+  if (!HasRow(line)) {
+    PostIfEditing(*rel_);
+    return;
+  }
+  PostRelTktAdopting(*rel_, TTktSide::Cashier, Str(line, FldIoDate), Int(line, FldIoDayNo), Int(line, FldIoItemNo),
+                     rules_ ? rules_->EditKey() : std::vector<db::Value>{});
+}
+
+void TIoTktForm::Tkt_InsBnClick() {
+  PostIfEditing(*rel_);
+  PostIfEditing(dm_.IoChkr_);
+  PostIfEditing(dm_.Io_);
+  if (!HasRow(*rel_)) {
+    Show("請先選擇或新增票據關連");
+    if (tkt_->Active()) tkt_->Cancel();
+    return;
+  }
+  tkt_->OpenIfClosed();
+  if (!tkt_->IsEmpty()) return;  // the link has its note
+  tkt_->Append();
+}
+
+void TIoTktForm::DayTktMnyBnClick() {
+  TsTable& line = dm_.IoChkr_;
+  std::string date = HasRow(line) ? Str(line, FldIoDate) : std::string();
+  if (!CheckDate(date, true)) return;
+  TsQuery q(dm_.Data());
+  double total = 0;
+  if (q.OpenSql("select sum(\"" + FldMny + "\") from Tkt where CoNo = :a and Tp = :b and \"" + FldIssueDate +
+                    "\" = :c and \"" + FldIoTp + "\" = :d",
+                {CurCoNo, CurTp, date, "付"}))
+    total = q.Fields(0).AsFloat();
+  else if (!q.SqlError().empty())
+    throw db::EDatabaseError(q.SqlError());
+  setWindowTitle(QString::fromStdString(date + "當日開票金額: " + FormatMoney(total, "%.0n")));
+}
