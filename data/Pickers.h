@@ -11,7 +11,9 @@
 // (counterparties, bank accounts, phrases). Closing the window any other way picks nothing.
 //
 // Created once at start-up and kept until exit; each is also held in the program-wide
-// variable of its name (AcnoForm, …, DocForm) while it lives.
+// variable of its name (AcnoForm, …, DocForm) while it lives. The pickers show the modules'
+// tables through data sources of their own: destroy TPickers before the interpreter and the
+// two data modules.
 #pragma once
 
 #include <QDialog>
