@@ -679,41 +679,44 @@ void DataSet::Last() {
 int DataSet::MoveBy(int distance) {
   RequireActive(*this);
   int moved = 0;
-  Scroll([&] {
-    Row r;
-    while (distance > 0) {
-      if (afterLast_ || !hasRow_ || !NextAccepted(buffer_, r)) {
-        eof_ = true;
+  // Written out rather than through Scroll: this is the walk's hot path.
+  CheckBrowseMode();
+  DoBeforeScroll();
+  Row r;
+  while (distance > 0) {
+    if (afterLast_ || !hasRow_ || !NextAccepted(buffer_, r)) {
+      eof_ = true;
+      break;
+    }
+    SetCurrent(std::move(r));
+    bof_ = false;
+    eof_ = false;
+    if (recNo_) ++recNo_;
+    --distance;
+    ++moved;
+  }
+  while (distance < 0) {
+    if (afterLast_) {
+      if (!LastAccepted(r)) {
+        SetEmpty();
         break;
       }
       SetCurrent(std::move(r));
-      bof_ = false;
-      eof_ = false;
-      if (recNo_) ++recNo_;
-      --distance;
-      ++moved;
+      recNo_ = 0;
+    } else if (!hasRow_ || !PriorAccepted(buffer_, r)) {
+      bof_ = true;
+      break;
+    } else {
+      SetCurrent(std::move(r));
+      if (recNo_ > 1) --recNo_;
     }
-    while (distance < 0) {
-      if (afterLast_) {
-        if (!LastAccepted(r)) {
-          SetEmpty();
-          break;
-        }
-        SetCurrent(r);
-        recNo_ = 0;
-      } else if (!hasRow_ || !PriorAccepted(buffer_, r)) {
-        bof_ = true;
-        break;
-      } else {
-        SetCurrent(r);
-        if (recNo_ > 1) --recNo_;
-      }
-      eof_ = false;
-      bof_ = false;
-      ++distance;
-      --moved;
-    }
-  });
+    eof_ = false;
+    bof_ = false;
+    ++distance;
+    --moved;
+  }
+  if (!sources_.empty()) NotifySources(DataEvent::DataSetScroll, nullptr);
+  DoAfterScroll();
   return moved;
 }
 

@@ -404,6 +404,7 @@ size_t Table::Select(const std::string& extra, const std::vector<Value>& extraPa
   for (const auto& v : extraParams) st.Bind(p++, v);
   size_t n = 0;
   const int cols = static_cast<int>(def_.fields.size());
+  out.reserve(out.size() + std::min<size_t>(limit, kMaxPage));
   try {
     while (st.Step()) {
       Row r;
@@ -501,21 +502,21 @@ bool Table::FetchStep(const Row& from, Row& out, bool forward) {
   }
   std::vector<Value> params;
   std::string cond = KeyCompare(RowKey(from), key_.size() + 1, forward ? ">" : "<", params);
-  std::vector<Row> rows;
   page_.clear();
   pagePos_ = 0;
+  pageAnchor_ = 0;  // no page until the query below has returned
   // From a row known to be in range, the range's near end is implied by the row's key.
   const int variant = (from.id != 0 && from.id == inRangeId_) ? (forward ? 1 : 2) : 0;
-  Select(Renumber(cond, whereParams_[variant].size()), params, forward, pageSize_, rows, variant);
+  Select(Renumber(cond, whereParams_[variant].size()), params, forward, pageSize_, page_, variant);
   serial_ = Db().Serial();
   pageForward_ = forward;
-  pageAtEnd_ = rows.size() < pageSize_;
-  if (rows.empty()) {
+  pageAtEnd_ = page_.size() < pageSize_;
+  if (page_.empty()) {
     pageAnchor_ = from.id;
     return false;
   }
-  out = rows[0];
-  page_.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
+  out = std::move(page_[0]);
+  pagePos_ = 1;
   pageAnchor_ = out.id;
   inRangeId_ = out.id;
   return true;
