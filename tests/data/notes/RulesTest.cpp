@@ -319,3 +319,68 @@ TEST_F(NotesTest, SavingAnEditedLinkDoesNotFindItself) {
   EXPECT_EQ(Count("select count(*) from TktRel where 票據號碼 = 'E1' and 金額 = 25"), 1);
   EXPECT_TRUE(Messages().empty());
 }
+
+TEST_F(NotesTest, IncompleteLinksAreRefusedOnBothSides) {
+  struct Case {
+    const char* name;
+    std::string tktNo, mnyTp;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no number", "", "票收", "票據號碼 不可空白"},
+      {"no kind", "Z1", "", "請先指定 金額別"},
+  };
+  AddEntry(kJan15, 1, 1);
+  OpenLedger();
+  ASSERT_TRUE(GoEntry(kJan15, 1, 1));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearMessages();
+    auto& rel = ac->AcRelTkt_;
+    rel.Insert();
+    rel.FieldByName("票據號碼").SetText(c.tktNo);
+    rel.FieldByName("金額別").SetAsString(c.mnyTp);
+    EXPECT_THROW(rel.Post(), db::EAbort);
+    EXPECT_EQ(Messages(), Strings{c.message});
+    EXPECT_EQ(rel.State(), db::DataSetState::Browse);  // cancelled
+  }
+  // The cashier side checks whatever RulesOn says.
+  AddLine(kJan15, 1, 1, "票收");
+  OpenCashier();
+  ASSERT_TRUE(GoLine(kJan15, 1, 1));
+  RulesOn = false;
+  ClearMessages();
+  dm->IoRelTkt_.Insert();
+  EXPECT_THROW(dm->IoRelTkt_.Post(), db::EAbort);
+  RulesOn = true;
+  EXPECT_EQ(Messages(), Strings{"票據號碼 不可空白"});
+  EXPECT_EQ(Count("select count(*) from TktRel"), 0);
+}
+
+TEST_F(NotesTest, CashierNoteWithRulesOffKeepsOnlyTheAccountAndDirection) {
+  AddLine(kJan15, 1, 1, "票付", "支");
+  AddLink("Q1", "票付", kJan15, 1, 1);
+  OpenCashier();
+  ASSERT_TRUE(GoLine(kJan15, 1, 1));
+  auto& tkt = dm->IoTkt_;
+  RulesOn = false;
+  tkt.Insert();
+  tkt.FieldByName("摘要").SetAsString("");
+  tkt.Post();  // no date is asked for
+  RulesOn = true;
+  EXPECT_EQ(Count("select count(*) from Tkt where 票據號碼 = 'Q1' and 會計科目 = '1141' and 出納別 = '付' and 到期日 = "
+                  "'' and 摘要 = ''"),
+            1);
+  tkt.Edit();
+  tkt.FieldByName("出納別").SetAsString("收");
+  EXPECT_THROW(tkt.Post(), db::EAbort);
+  tkt.Cancel();
+  // An issued note with dates and an unknown paying account is stored after the box.
+  tkt.Edit();
+  tkt.FieldByName("到期日").SetText("113.2.1");
+  tkt.FieldByName("付款行帳號").SetText("555");
+  tkt.Post();
+  EXPECT_EQ(Messages(), (Strings{"憑單分錄之出納別=付  票據之出納別=收", "銀行帳號 [] 查不到"}));
+  EXPECT_EQ(ioWindows.caption, "銀行帳號 555 查不到     [Org]");
+  EXPECT_EQ(Count("select count(*) from Tkt where 票據號碼 = 'Q1' and 到期日 = ' 1130201' and 摘要 = 'line note'"), 1);
+}
