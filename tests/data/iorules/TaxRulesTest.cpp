@@ -117,14 +117,14 @@ TEST_F(TaxRules, TheTaxIsZeroedForTaxInclusiveFormatsAndUntaxedKinds) {
 TEST_F(TaxRules, TheDataMonthIsAlwaysTheFiveCharacterRocMonth) {
   struct Case {
     const char* name;
-    std::string style, taxYm, dataYm, want;
+    std::string style, taxYm, dataYm, serial, want;
   };
   const std::vector<Case> cases = {
-      {"ROC, data month given", "C", "11506", "11505", "11505"},
-      {"ROC, data month blank", "C", "10906", "", "10906"},
-      {"ROC year below 100", "C", "9106", "", "09106"},
-      {"Gregorian, data month given", "U", "202006", "2020/5", "10905"},
-      {"Gregorian, data month blank", "U", "202006", "", "10906"},
+      {"ROC, data month given", "C", "11506", "11505", "0000001", "11505"},
+      {"ROC, data month blank", "C", "10906", "", "0000001", "10906"},
+      {"ROC year below 100", "C", "9106", "", "0000001", "09106"},
+      {"Gregorian, data month given", "U", "202006", "2020/5", "0000001", "10905"},
+      {"Gregorian, data month blank", "U", "202006", "", "0000002", "10906"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,9 +132,7 @@ TEST_F(TaxRules, TheDataMonthIsAlwaysTheFiveCharacterRocMonth) {
     TTaxEntry e = Purchase();
     e.TaxYm = c.taxYm;
     e.DataYm = c.dataYm;
-    const std::string line = Enter(e);
-    EXPECT_EQ(line.substr(18, 5), c.want);
-    EXPECT_EQ(line.size(), 81u);
+    EXPECT_EQ(Enter(e), "21123456789" + c.serial + c.want + "1234567887654321AB12345678000000001000100000000501        ");
   }
   // The page's edits get the normalised year-months back.
   EXPECT_EQ(win.taxYmBack, "202006");
