@@ -204,6 +204,18 @@ void Table::MasterChanged() {
   Reposition();
 }
 
+void Table::DoOnNewRecord() {
+  if (masterSource_ && !masterFields_.empty()) {
+    DataSet* m = masterSource_->GetDataSet();
+    if (m && m->Active())
+      for (const auto& n : SplitFieldList(masterFields_)) {
+        Field* f = FindField(n);
+        if (f) f->SetValue(m->FieldByName(n).GetValue());
+      }
+  }
+  DataSet::DoOnNewRecord();
+}
+
 Value Table::KeyValue(int field, const Value& v) const {
   const FieldDef& f = def_.fields[static_cast<size_t>(field)];
   Field tmp(const_cast<Table&>(*this), f.name, f.type, f.size, field, false);

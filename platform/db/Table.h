@@ -10,7 +10,8 @@
 //   whole tuple on as many fields as it gives; CancelRange. Close drops the range.
 // - MasterSource + MasterFields (same-named fields, up to 12): the detail shows the rows whose
 //   fields equal the master's current buffer (including an unposted edit) and follows its
-//   every move and change of a link field.
+//   every move and change of a link field; a new detail row starts with the master's values
+//   in its link fields.
 // - FindKey(values): the first row whose leading index fields equal values; FindNearest: the
 //   first row at or after them; past the last key the cursor is past the end (Eof) and Prior
 //   goes to the last row.
@@ -84,6 +85,8 @@ class Table : public DataSet {
   bool CanModify() const override;
 
  protected:
+  // A new detail row takes the master's link values before OnNewRecord runs.
+  void DoOnNewRecord() override;
   std::vector<FieldSpec> InternalOpen() override;
   void InternalClose() override;
   bool FetchFirst(Row& out) override;

@@ -112,11 +112,20 @@ TEST_F(MasterDetailTest, DetailFollowsTheMastersRowAndEditBuffer) {
   EXPECT_EQ(Walk(d), "1130105/1/1 1130105/1/2 1130105/1/3");
   h.Cancel();
   EXPECT_EQ(Walk(d), "1130106/1/1");
+  // A new detail row starts with the master's link values.
+  std::string seen;
+  d.OnNewRecord = [&](DataSet& ds) { seen = ds.FieldByName("憑單日期").AsString(); };
+  d.Insert();
+  EXPECT_EQ(seen, "1130106");
+  EXPECT_EQ(d.FieldByName("憑單日張").AsInteger(), 1);
+  d.FieldByName("憑單項號").SetAsInteger(2);
+  d.Post();
+  EXPECT_EQ(Walk(d), "1130106/1/1 1130106/1/2");
   // A new master row shows no detail rows.
   h.Insert();
   EXPECT_TRUE(d.IsEmpty());
   h.Cancel();
-  EXPECT_EQ(d.RecordCount(), 1);
+  EXPECT_EQ(d.RecordCount(), 2);
   h.Close();
   EXPECT_TRUE(d.IsEmpty());
 }
