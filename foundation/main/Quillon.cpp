@@ -25,6 +25,9 @@
 #include "foundation/BuiltinStru.h"
 #include "data/AcDmUnit.h"
 #include "data/DmUnit.h"
+#include "data/LookupCmd.h"
+#include "data/Pickers.h"
+#include "data/RptTpRules.h"
 #include "foundation/MsgFormU.h"
 #include "foundation/MyRegistry.h"
 #include "foundation/PriDmUnit.h"
@@ -65,6 +68,10 @@ class TStartNotice : public QWidget {
   }
 };
 
+// The lookup-command interpreter and its picker windows.
+inline TLookupCmd* Lookups = nullptr;
+inline TPickers* Pickers = nullptr;
+
 // Names of the form variables in the order they were assigned; tests read it.
 inline std::vector<std::string> CreationOrder;
 // The notice while it is shown; repainted after each creation (no events are processed).
@@ -84,11 +91,16 @@ inline void CreateForms() {
   Create(QlnForm, "QlnForm");
   Create(AbackForm, "AbackForm");
   Create(AcDm, "AcDm");
+  InstallRptTpRules(*AcDm);
   Create(Dm, "Dm");
   Create(PriDm, "PriDm");
   PriDm->LinkBankAccounts(&Dm->BankAccDs);  // the notes-by-month table follows the bank accounts
   Create(TransForm, "TransForm");
   Create(IoForm, "IoForm");
+  Lookups = new TLookupCmd(*AcDm, *Dm);
+  InstallLookupCmd(Lookups);
+  Create(Pickers, "Pickers", *Lookups);
+  Lookups->SetWindows(Pickers);
   // The pickers (phrase, account, bank account, counterparty, help text), the notes,
   // invoice, offset and offset-records windows follow here, before the wait notice; the
   // vendor picker, the cashier copy and notes windows and the customer picker between the
@@ -121,6 +133,12 @@ inline void FreeForms() {
   IoForm = nullptr;
   delete TransForm;
   TransForm = nullptr;
+  if (Lookups) Lookups->SetWindows(nullptr);
+  delete Pickers;
+  Pickers = nullptr;
+  InstallLookupCmd(nullptr);
+  delete Lookups;
+  Lookups = nullptr;
   delete PriDm;
   PriDm = nullptr;
   delete Dm;

@@ -23,7 +23,7 @@ TEST(StartUp, ModulesAndWindowsInTheirOrder) {
   TestDialogs dlg;
   quillon_entry::CreateForms();
   EXPECT_EQ(quillon_entry::CreationOrder,
-            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "AcDm", "Dm", "PriDm", "TransForm", "IoForm", "WaitForm",
+            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "AcDm", "Dm", "PriDm", "TransForm", "IoForm", "Pickers", "WaitForm",
                                       "CalendarForm", "MsgForm", "ReceiptDlgForm", "MsgDialogForm", "InputQueryForm"}));
   ASSERT_NE(BaseDm, nullptr);
   EXPECT_TRUE(BaseDm->dbm.Connected());
@@ -35,6 +35,7 @@ TEST(StartUp, ModulesAndWindowsInTheirOrder) {
   ASSERT_NE(MsgForm, nullptr);
   EXPECT_TRUE(TransFormReady);
   EXPECT_TRUE(IoFormReady);
+  EXPECT_TRUE(static_cast<bool>(LookupCmdHook));  // look-ups answer from the interpreter
   // The start window launches the windows created after it.
   EXPECT_EQ(QlnTransWindow, TransForm);
   EXPECT_EQ(QlnIoWindow, IoForm);
@@ -42,6 +43,7 @@ TEST(StartUp, ModulesAndWindowsInTheirOrder) {
   for (QWidget* w : {static_cast<QWidget*>(AbackForm), static_cast<QWidget*>(TransForm), static_cast<QWidget*>(IoForm)})
     EXPECT_FALSE(w->isVisible());
   quillon_entry::FreeForms();
+  EXPECT_FALSE(static_cast<bool>(LookupCmdHook));
   EXPECT_EQ(BaseDm, nullptr);
   EXPECT_EQ(QlnForm, nullptr);
   EXPECT_EQ(TransForm, nullptr);
