@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -92,8 +93,25 @@ bool SetLock(int fd, off_t off, short type) {
   }
 }
 
-std::string LockMessage(const std::string& table) {
-  return "Table " + table + " is locked by another user";
+std::string HolderPath(const std::string& lockFile, off_t off) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "-%08llx", static_cast<unsigned long long>(off));
+  return lockFile + buf;
+}
+
+// The holder's name as the holder wrote it beside the lock file, when it did.
+std::string LockMessage(const std::string& table, const std::string& holderFile = "") {
+  std::string holder;
+  if (!holderFile.empty()) {
+    std::FILE* f = std::fopen(holderFile.c_str(), "rb");
+    if (f) {
+      char buf[200];
+      size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+      std::fclose(f);
+      holder.assign(buf, n);
+    }
+  }
+  return "Table " + table + " is locked by " + (holder.empty() ? std::string("another user") : holder);
 }
 
 }  // namespace
@@ -309,7 +327,7 @@ Database::WriteScope::WriteScope(Database& db, const std::string& table) : db_(d
   Connection& c = db.Conn();
   if (!table.empty()) {
     if (!db.session_.BeginTableWrite(db, table, readLocked_))
-      throw ELockError(table, LockMessage(table));
+      throw ELockError(table, LockMessage(table, db.session_.HolderFile(db, table)));
   }
   if (!db.userTxn_ && db.writeDepth_ == 0) {
     try {
@@ -433,7 +451,12 @@ void Session::LockTable(Database& db, const std::string& table) {
       ok = SetLock(fd, off, F_WRLCK);
       if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!ok) throw ELockError(BaseTableName(table), LockMessage(BaseTableName(table)));
+    if (!ok)
+      throw ELockError(BaseTableName(table), LockMessage(BaseTableName(table), HolderFile(db, table)));
+    if (std::FILE* f = std::fopen(HolderFile(db, table).c_str(), "wb")) {
+      std::fputs(HolderName().c_str(), f);
+      std::fclose(f);
+    }
   }
   ++st.writeDepth;
   ++locks_[key];
@@ -446,9 +469,23 @@ void Session::UnlockTable(Database& db, const std::string& table) {
   if (--mine->second == 0) locks_.erase(mine);
   LockState& st = LockStates()[key];
   if (st.writeDepth > 0 && --st.writeDepth == 0) {
+    std::remove(HolderFile(db, table).c_str());
     int fd = LockFd(LockFilePath(db));
     SetLock(fd, LockOffset(key.substr(key.find('|') + 1)), st.readDepth > 0 ? F_RDLCK : F_UNLCK);
   }
+}
+
+std::string Session::HolderFile(const Database& db, const std::string& table) const {
+  std::string key = LockKey(db, table);
+  return HolderPath(LockFilePath(db), LockOffset(key.substr(key.find('|') + 1)));
+}
+
+std::string Session::HolderName() const {
+  if (!holder_.empty()) return holder_;
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  const char* user = std::getenv("USER");
+  return std::string(user ? user : "user") + "@" + host + " (process " + std::to_string(getpid()) + ")";
 }
 
 bool Session::HoldsLock(const Database& db, const std::string& table) const {
@@ -461,8 +498,9 @@ void Session::UnlockAll() {
     st.writeDepth = std::max(0, st.writeDepth - depth);
     if (st.writeDepth == 0) {
       std::string path = key.substr(0, key.find('|'));
-      SetLock(LockFd(path), LockOffset(key.substr(key.find('|') + 1)),
-              st.readDepth > 0 ? F_RDLCK : F_UNLCK);
+      off_t off = LockOffset(key.substr(key.find('|') + 1));
+      std::remove(HolderPath(path, off).c_str());
+      SetLock(LockFd(path), off, st.readDepth > 0 ? F_RDLCK : F_UNLCK);
     }
   }
   locks_.clear();

@@ -15,7 +15,8 @@
 // held as an open-file-description lock on one byte of the lock file "quillon.lck" in the
 // network folder (or in the database folder when the session has none), the byte chosen by
 // the database folder's name and the table name; the kernel drops it when the holder process
-// ends, so a dead holder never blocks. Each post or delete holds a shared lock on the same
+// ends, so a dead holder never blocks. The holder writes its name in a small file beside the
+// lock file, which a refusal quotes. Each post or delete holds a shared lock on the same
 // byte while it writes. Readers are never blocked; a post or delete on a table write-locked by
 // another process raises ELockError naming the table.
 #pragma once
@@ -146,6 +147,9 @@ class Session {
   void UnlockTable(Database& db, const std::string& table);
   bool HoldsLock(const Database& db, const std::string& table) const;
   void UnlockAll();
+  // The name a lock refusal shows for this session's locks (default: user@host and process).
+  void SetHolderName(const std::string& name) { holder_ = name; }
+  std::string HolderName() const;
 
   // Datasets register so that switching off closes them.
   void RegisterDataSet(DataSet* ds);
@@ -155,6 +159,7 @@ class Session {
   friend class Database;
   std::string LockFilePath(const Database& db) const;
   std::string LockKey(const Database& db, const std::string& table) const;
+  std::string HolderFile(const Database& db, const std::string& table) const;
   // Takes a shared lock on the table's byte for one write; false when another process holds
   // the write lock. True without locking when this process holds the write lock itself.
   bool BeginTableWrite(const Database& db, const std::string& table, bool& locked);
@@ -163,6 +168,7 @@ class Session {
   std::string name_;
   std::string netDir_;
   std::string privDir_;
+  std::string holder_;
   bool active_ = true;
   std::vector<std::unique_ptr<Database>> databases_;
   std::map<std::string, int> locks_;  // lock key -> depth

@@ -166,6 +166,7 @@ TEST_F(ReliabilityTest, TableLocksOfAnotherProcess) {
   pid_t child = Fork([&] {
     Session s("holder");
     s.SetNetFileDir(dir_);
+    s.SetHolderName("出納 workstation 2");
     Database& d = s.AddDatabase("data", dir_);
     Table t(d, "IoChkr.DB");
     t.LockTable();
@@ -203,7 +204,7 @@ TEST_F(ReliabilityTest, TableLocksOfAnotherProcess) {
     FAIL() << "post went through a lock";
   } catch (const ELockError& e) {
     EXPECT_EQ(e.Table(), "IoChkr");
-    EXPECT_NE(std::string(e.what()).find("IoChkr"), std::string::npos);
+    EXPECT_EQ(std::string(e.what()), "Table IoChkr is locked by 出納 workstation 2");
   }
   EXPECT_EQ(t.State(), DataSetState::Edit);
   EXPECT_THROW(t.LockTable(), ELockError);
