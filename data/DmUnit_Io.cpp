@@ -430,7 +430,6 @@ void TDm::UpdateIoTotals(const std::string& date, int dayNo) {
   if (own) data_.StartTransaction();
   bool linesChanged = false;
   double cash = 0, bank = 0, notes = 0, debit = 0, credit = 0;
-  bool isHeader = false;
   std::string ioTp;
   try {
     for (DmT2_.First(); !DmT2_.Eof(); DmT2_.Next()) {
@@ -471,8 +470,7 @@ void TDm::UpdateIoTotals(const std::string& date, int dayNo) {
     }
     cash = round(cash), bank = round(bank), notes = round(notes), debit = round(debit), credit = round(credit);
     DmT1_.First();
-    isHeader = !DmT1_.IsEmpty();
-    if (isHeader) {
+    if (!DmT1_.IsEmpty()) {
       ioTp = Str(DmT1_, FldIoTp);
       setMoney(DmT1_, FldCash, cash);
       setMoney(DmT1_, FldTktMny, notes);
@@ -493,12 +491,14 @@ void TDm::UpdateIoTotals(const std::string& date, int dayNo) {
     throw;
   }
 
-  // The window shows the new totals; a header being edited carries them in its buffer.
-  if (Io_.Active() && !Io_.IsEmpty()) {
+  // The window shows the new totals; a header being edited or inserted carries them in its
+  // buffer, so that its own post writes them too.
+  if (Io_.Active()) {
     if (Io_.State() == db::DataSetState::Browse) {
-      Io_.Refresh();
-    } else if (isHeader && Str(Io_, FldCoNo) == CurCoNo && Str(Io_, FldTp) == CurTp && Str(Io_, FldIoDate) == date &&
+      if (!Io_.IsEmpty()) Io_.Refresh();
+    } else if (Str(Io_, FldCoNo) == CurCoNo && Str(Io_, FldTp) == CurTp && Str(Io_, FldIoDate) == date &&
                Int(Io_, FldIoDayNo) == dayNo) {
+      ioTp = Str(Io_, FldIoTp);
       Io_.FieldByName(FldCash).SetAsFloat(cash);
       Io_.FieldByName(FldTktMny).SetAsFloat(notes);
       Io_.FieldByName(FldBankCollectMny).SetAsFloat(bank);

@@ -413,6 +413,30 @@ TEST_F(IoRules, ATransferVoucherGetsItsDebitAndCreditSums) {
   EXPECT_EQ(HeaderMoney("銀行代收金額", " 1150105", no), 500);
 }
 
+TEST_F(IoRules, AHeaderNotYetPostedCarriesTheTotalsOfItsLines) {
+  OpenVoucherTables();
+  // The window posts lines before their header: a new header still in insert.
+  win.type = "收";
+  win.date = " 1150105";
+  dm->Io_.Append();
+  const int no = static_cast<int>(dm->Io_.FieldByName(FldIoDayNo).AsInteger());
+  AddLine("現收", "1101", 70);
+  AddLine("帳入", "1102", 30);
+  EXPECT_EQ(dm->Io_.State(), db::DataSetState::Insert);
+  EXPECT_EQ(dm->Io_.FieldByName(FldTotalMny).AsFloat(), 100);
+  dm->Io_.Post();
+  EXPECT_EQ(HeaderMoney("總金額", " 1150105", no), 100);
+  EXPECT_EQ(HeaderMoney("銀行代收金額", " 1150105", no), 30);
+  // A header being edited.
+  dm->Io_.Edit();
+  dm->Io_.FieldByName(FldNote).SetAsString("edited");
+  AddLine("現收", "1101", 5);
+  EXPECT_EQ(HeaderMoney("總金額", " 1150105", no), 105);
+  dm->Io_.Post();
+  EXPECT_EQ(HeaderMoney("總金額", " 1150105", no), 105);
+  EXPECT_EQ(HeaderMoney("現金", " 1150105", no), 75);
+}
+
 TEST_F(IoRules, HeaderTotalsAreRoundedToTheMoneyDecimalsOnEveryPath) {
   struct Case {
     int decimals;
