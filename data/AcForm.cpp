@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -299,7 +300,9 @@ void TAcForm::FormClose() {
   CopyAcChkrBn->setEnabled(true);
   SameDayChk->setEnabled(true);
   StayOnTopChk->setChecked(true);
-  StayOnTopChkClick();
+  // Applied once the dialog is hidden: a flag change on a shown window would show it again.
+  QMetaObject::invokeMethod(this, [this] { setWindowFlag(Qt::WindowStaysOnTopHint, StayOnTopChk->isChecked()); },
+                            Qt::QueuedConnection);
 }
 
 void TAcForm::StayOnTopChkClick() {

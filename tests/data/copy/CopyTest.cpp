@@ -2,6 +2,8 @@
 // between companies and dates.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -332,4 +334,33 @@ TEST_F(CopyTest, OneCashierLineJoinsTheCurrentVoucherAndItsTotals) {
   NextIoItemNo(*dm, kApr1, 1, item);
   EXPECT_EQ(day, 1);
   EXPECT_EQ(item, 1);
+}
+
+TEST_F(CopyTest, JournalDialogShowsTheCurrentPairAndRestoresItsButtonsOnClose) {
+  AddVoucher("1", kMar1, 1, 1);
+  AddVoucher("2", kMar1, 1, 1);
+  TAcForm form(*ac);
+  form.CopyAcBn->setEnabled(false);
+  form.SameDayChk->setEnabled(false);
+  form.AcDateEd->setText("113.3.1");
+  form.AcDaynoEd->setText("1");
+  form.show();
+  EXPECT_EQ(form.ConoEd->text().toStdString(), "1");
+  EXPECT_EQ(form.Ac_.FieldByName("CoNo").AsString(), "1");
+  EXPECT_EQ(form.Ac_.RecordCount(), 1);  // only the typed company
+  form.ShowOneCoChk->click();
+  EXPECT_EQ(form.Ac_.RecordCount(), 2);
+  // Enter in the date box finds.
+  form.ConoEd->setText("2");
+  form.AcDateEd->setText("1130301");
+  QTest::keyClick(form.AcDateEd, Qt::Key_Return);
+  EXPECT_EQ(form.Ac_.FieldByName("CoNo").AsString(), "2");
+  EXPECT_EQ(form.LastCoNo, "2");
+  EXPECT_EQ(form.LastDate, kMar1);
+  form.close();
+  EXPECT_FALSE(form.Ac_.Active());
+  EXPECT_TRUE(form.CopyAcBn->isEnabled());
+  EXPECT_TRUE(form.SameDayChk->isEnabled());
+  EXPECT_TRUE(form.StayOnTopChk->isChecked());
+  EXPECT_TRUE(Messages().empty());
 }
