@@ -131,7 +131,7 @@ double TAcChkrFieldRules::Applied(db::DataSet& ds) {
 
 void TAcChkrFieldRules::KeepOpenAmount(db::DataSet& ds) {
   if (!IsOpenRole(Str(ds, FldCe))) return;
-  ds.FieldByName(FldMnyLeft).SetAsFloat(RoundDecimals(ds.FieldByName(FldMny).AsFloat() - Applied(ds), RoundMnyd));
+  ds.FieldByName(FldMnyLeft).SetAsFloat(ds.FieldByName(FldMny).AsFloat() - Applied(ds));
 }
 
 void TAcChkrFieldRules::AcChkr_DeleteGuard(db::DataSet& ds) {
