@@ -259,10 +259,8 @@ void TIoCopyForm::FormShow() {
 }
 
 void TIoCopyForm::FormActivate() {
-  Io_.Close();
-  IoChkr_.Close();
-  Io_.Open();
-  IoChkr_.Open();
+  Io_.OpenIfClosed();
+  IoChkr_.OpenIfClosed();
 }
 
 void TIoCopyForm::FormClose() {

@@ -364,3 +364,25 @@ TEST_F(CopyTest, JournalDialogShowsTheCurrentPairAndRestoresItsButtonsOnClose) {
   EXPECT_TRUE(form.StayOnTopChk->isChecked());
   EXPECT_TRUE(Messages().empty());
 }
+
+TEST_F(CopyTest, CashierDialogShowsTheCurrentPairAndFindsOnEnter) {
+  AddIo("1", kMar1, 1, "收", 5);
+  AddIo("2", kMar1, 1, "收", 6);
+  AddIoLine("2", kMar1, 1, 1, "收", 6);
+  TIoCopyForm form(*dm);
+  EXPECT_EQ(form.windowTitle().toStdString(), "IoCopyForm");
+  form.IoDateEd->setText("113.3.1");
+  form.show();
+  EXPECT_EQ(form.ConoEd->text().toStdString(), "1");
+  EXPECT_EQ(form.Io_.FieldByName("CoNo").AsString(), "1");
+  EXPECT_EQ(form.IoDateEd->text().toStdString(), kMar1);
+  form.ConoEd->setText("2");
+  QTest::keyClick(form.IoDateEd, Qt::Key_Return);
+  EXPECT_EQ(form.Io_.FieldByName("CoNo").AsString(), "2");
+  EXPECT_EQ(form.IoChkr_.FieldByName("金額").AsFloat(), 6);
+  form.IoDateEd->setText("113.2.30");
+  form.FindBnClick();
+  EXPECT_EQ(Messages(), Strings{"Wrong Date [113.2.30]"});
+  form.close();
+  EXPECT_FALSE(form.Io_.Active());
+}
