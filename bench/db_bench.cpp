@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,75 @@ void BM_WalkAll_Layer(benchmark::State& state) {
                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_WalkAll_Layer)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+sqlite3* OpenBare(const std::string& path) {
+  sqlite3* raw = nullptr;
+  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_create_collation_v2(
+      raw, "BIG5", SQLITE_UTF8, nullptr,
+      [](void*, int na, const void* a, int nb, const void* b) {
+        return db::CompareBig5(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
+                               std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)), false);
+      },
+      nullptr);
+  return raw;
+}
+
+int64_t BareWalk(sqlite3* raw) {
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(raw, kWalkSql, -1, &st, nullptr);
+  int64_t n = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    std::string acno(reinterpret_cast<const char*>(sqlite3_column_text(st, 6)),
+                     static_cast<size_t>(sqlite3_column_bytes(st, 6)));
+    benchmark::DoNotOptimize(acno);
+    benchmark::DoNotOptimize(sqlite3_column_int64(st, 5));
+    benchmark::DoNotOptimize(sqlite3_column_double(st, 8));
+    ++n;
+  }
+  sqlite3_finalize(st);
+  return n;
+}
+
+int64_t LayerWalk(db::Database& d) {
+  db::Table t(d, "Lines");
+  t.SetFilter("憑單日期 < '2000000'");
+  t.SetFiltered(true);
+  t.Open();
+  db::Field& a = t.FieldByName("科目");
+  db::Field& b = t.FieldByName("憑單項號");
+  db::Field& c = t.FieldByName("金額");
+  int64_t n = 0;
+  for (t.First(); !t.Eof(); t.Next()) {
+    benchmark::DoNotOptimize(a.AsString());
+    benchmark::DoNotOptimize(b.AsInteger());
+    benchmark::DoNotOptimize(c.AsFloat());
+    ++n;
+  }
+  return n;
+}
+
+// Both walks alternately in each iteration, so that the ratio compares them under the same
+// load.
+void BM_WalkAll_Ratio(benchmark::State& state) {
+  Data& d = DataOf(state.range(0));
+  sqlite3* raw = OpenBare(d.db->FilePath());
+  double bare = 0, layer = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    if (BareWalk(raw) != d.rows) state.SkipWithError("walk missed rows");
+    auto t1 = std::chrono::steady_clock::now();
+    if (LayerWalk(*d.db) != d.rows) state.SkipWithError("walk missed rows");
+    auto t2 = std::chrono::steady_clock::now();
+    bare += std::chrono::duration<double>(t1 - t0).count();
+    layer += std::chrono::duration<double>(t2 - t1).count();
+  }
+  sqlite3_close(raw);
+  state.counters["bare_ms"] = bare * 1e3 / static_cast<double>(state.iterations());
+  state.counters["layer_ms"] = layer * 1e3 / static_cast<double>(state.iterations());
+  state.counters["layer_over_bare"] = layer / bare;
+}
+BENCHMARK(BM_WalkAll_Ratio)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_WalkAll_BareSqlite(benchmark::State& state) {
   Data& d = DataOf(state.range(0));

@@ -17,6 +17,9 @@
 // InternalPost and InternalDelete are the write steps; AfterPost runs after the commit, so a
 // subclass that flushes or cascades does so in DoAfterPost before calling the base.
 //
+// BeforePost and BeforeDelete run inside the write transaction (joined when a batch opened
+// one), so numbering read there ("highest + 1") is read under the write lock: two workstations
+// never take the same number. Other writers wait (busy timeout) while it is open.
 // Handlers are std::function members, assignable and removable at any time. Abort() inside a
 // handler throws EAbort out of the operation: the dataset stays as it was before the
 // operation (a refused post stays in Edit or Insert); any other exception does the same and

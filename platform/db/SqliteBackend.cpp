@@ -144,16 +144,18 @@ class SqliteStatement : public Statement {
     return n ? n : "";
   }
   Value Column(int i) const override {
-    switch (sqlite3_column_type(st_, i)) {
-      case SQLITE_INTEGER: return Value(static_cast<int64_t>(sqlite3_column_int64(st_, i)));
-      case SQLITE_FLOAT: return Value(sqlite3_column_double(st_, i));
+    // One column_value, then the lighter value_* readers.
+    sqlite3_value* v = sqlite3_column_value(st_, i);
+    switch (sqlite3_value_type(v)) {
+      case SQLITE_INTEGER: return Value(static_cast<int64_t>(sqlite3_value_int64(v)));
+      case SQLITE_FLOAT: return Value(sqlite3_value_double(v));
       case SQLITE_TEXT: {
-        auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
-        return Value(std::string(p, static_cast<size_t>(sqlite3_column_bytes(st_, i))));
+        auto p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return Value(std::string(p, static_cast<size_t>(sqlite3_value_bytes(v))));
       }
       case SQLITE_BLOB: {
-        auto p = static_cast<const char*>(sqlite3_column_blob(st_, i));
-        return Value(Bytes{std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st_, i)))});
+        auto p = static_cast<const char*>(sqlite3_value_blob(v));
+        return Value(Bytes{std::string(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)))});
       }
       default: return Value();
     }
