@@ -281,6 +281,9 @@ void TTktForm::PostTktIfEditing() {
 
 void TTktForm::RelTktDgShiftEnter() {
   Guard([this] {
+    // The pending link is saved first, the way its 存檔 button saves it.
+    if (Editing(*rel_)) RelTkt_PostBnClick();
+    if (Editing(*rel_) || !HasRow(*rel_)) return;
     tkt_->OpenIfClosed();
     tkt_->Insert();
     IoTpCb->setFocus();

@@ -161,7 +161,9 @@ void TIoTktRules::IoRelTkt_NoteAtPost(db::DataSet& ds) {
     return;
   const std::string msg = "票據新增 : 金額別 須為 (票收) or (票付)    [" + CoName + "]";
   dm_.Windows().SetIoCaption(msg);
-  dm_.IoRelTkt_.Refuse(msg);
+  if (auto* t = dynamic_cast<TDmTable*>(&ds)) t->Refuse(msg);
+  Show(msg);
+  db::Abort();
 }
 
 void TIoTktRules::IoRelTkt_AfterPost(db::DataSet&) {

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "data/AcTktForm.h"
 #include "data/IoTktForm.h"
@@ -151,5 +152,26 @@ TEST_F(NotesTest, CashierWindowAddsLinksOfItsLineAndGuardsDeletes) {
   EXPECT_TRUE(rel.AllowDeleteMaster);
   box->click();
   EXPECT_FALSE(rel.AllowDeleteMaster);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(NotesTest, ShiftEnterInTheLinkGridSavesTheLinkAndStartsItsNote) {
+  AddEntry(kDay, 1, 1);
+  OpenLedger();
+  ASSERT_TRUE(GoEntry(kDay, 1, 1));
+  TAcTktForm form(*ac, *dm, acRules);
+  form.show();
+  Click(form, "AcRelTkt_InsBn");
+  auto& rel = ac->AcRelTkt_;
+  rel.FieldByName("金額別").SetAsString("票收");
+  rel.FieldByName("票據號碼").SetText("S1");
+  auto* grid = form.findChild<QWidget*>("AcRelTktDg");
+  ASSERT_NE(grid, nullptr);
+  QTest::keyClick(grid, Qt::Key_Return, Qt::ShiftModifier);
+  EXPECT_EQ(rel.State(), db::DataSetState::Browse);
+  EXPECT_EQ(Count("select count(*) from TktRel where 票據號碼 = 'S1'"), 1);
+  EXPECT_EQ(ac->AcTkt_.State(), db::DataSetState::Insert);
+  EXPECT_EQ(ac->AcTkt_.FieldByName("票據號碼").AsString(), "S1");
+  ac->AcTkt_.Cancel();
   EXPECT_TRUE(Messages().empty());
 }
