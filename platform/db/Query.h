@@ -3,7 +3,8 @@
 // The SQL text is written in the system's dialect and goes through the backend's translator
 // (".DB" table names, SUBSTRING(x FROM i FOR n), EXTRACT, ...); ":name" parameters are bound
 // from Params, so values never become SQL text. Open runs a statement that returns rows and
-// keeps its result (rows are read once, then the statement ends, so no read stays open);
+// keeps its result (rows are read once, then the statement ends, so no read stays open; the
+// memory taken grows with the result, so a walk over a whole big table belongs on a Table);
 // ExecSQL runs any other statement and sets RowsAffected. Any error closes the query, keeps
 // the engine's text in LastError and raises EDatabaseError.
 //
