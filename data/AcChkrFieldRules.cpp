@@ -62,6 +62,23 @@ struct DeleteGuard {
   }
 };
 
+struct PostHook {
+  std::function<void(db::DataSet&)> prev;
+  TAcChkrFieldRules* rules;
+  void operator()(db::DataSet& ds) const {
+    if (prev) prev(ds);
+    rules->AcChkr_RecordsAfterPost(ds);
+  }
+};
+
+template <typename Hook>
+void Chain(std::function<void(db::DataSet&)>& event, TAcChkrFieldRules* rules) {
+  if (auto* h = event.template target<Hook>())
+    h->rules = rules;
+  else
+    event = Hook{event, rules};
+}
+
 std::map<TAcDm*, std::unique_ptr<TAcChkrFieldRules>>& Installed() {
   static std::map<TAcDm*, std::unique_ptr<TAcChkrFieldRules>> rules;
   return rules;
@@ -81,14 +98,9 @@ TAcChkrFieldRules& InstallAcChkrFieldRules(TAcDm& dm) {
 
 void TAcChkrFieldRules::Install() {
   TsTable& t = dm_.AcChkr_;
-  if (auto* hook = t.AfterOpen.target<OpenHook>())
-    hook->rules = this;
-  else
-    t.AfterOpen = OpenHook{t.AfterOpen, this};
-  if (auto* guard = t.BeforeDelete.target<DeleteGuard>())
-    guard->rules = this;
-  else
-    t.BeforeDelete = DeleteGuard{t.BeforeDelete, this};
+  Chain<OpenHook>(t.AfterOpen, this);
+  Chain<DeleteGuard>(t.BeforeDelete, this);
+  Chain<PostHook>(t.AfterPost, this);
   if (t.Active()) HangOn(t);
 }
 
@@ -111,11 +123,10 @@ void TAcChkrFieldRules::HangOn(db::DataSet& ds) {
   on("FlowNo2", RULE(AcChkr_FlowNo2SetText));
   on("FlowName2", RULE(AcChkr_FlowName2SetText));
   on(FldFirmNo, RULE(AcChkr_FirmNoSetText));
+  // Kept in place whatever the module's own after-open assigns.
   if (&ds == &dm_.AcChkr_) {
-    if (auto* guard = dm_.AcChkr_.BeforeDelete.target<DeleteGuard>())
-      guard->rules = this;
-    else
-      dm_.AcChkr_.BeforeDelete = DeleteGuard{dm_.AcChkr_.BeforeDelete, this};
+    Chain<DeleteGuard>(dm_.AcChkr_.BeforeDelete, this);
+    Chain<PostHook>(dm_.AcChkr_.AfterPost, this);
   }
 }
 
@@ -132,6 +143,17 @@ double TAcChkrFieldRules::Applied(db::DataSet& ds) {
 void TAcChkrFieldRules::KeepOpenAmount(db::DataSet& ds) {
   if (!IsOpenRole(Str(ds, FldCe))) return;
   ds.FieldByName(FldMnyLeft).SetAsFloat(ds.FieldByName(FldMny).AsFloat() - Applied(ds));
+}
+
+void TAcChkrFieldRules::AcChkr_RecordsAfterPost(db::DataSet& ds) {
+  if (!IsOpenRole(Str(ds, FldCe))) return;
+  const TEntryKey key = EntryKeyOf(ds);
+  if (book_.RecordsNaming(key).empty()) return;
+  // The records' amounts and running balances follow a changed amount.
+  if (Str(ds, FldCe) == TxtOpen)
+    book_.RecomputeItem(key);
+  else
+    book_.RecomputeSettling(key);
 }
 
 void TAcChkrFieldRules::AcChkr_DeleteGuard(db::DataSet& ds) {

@@ -34,7 +34,7 @@ class TAcChkrFieldRules {
   TAcChkrFieldRules& operator=(const TAcChkrFieldRules&) = delete;
 
   // Hangs the rules on AcChkr_'s fields now (when open) and after every open, and the
-  // delete guard on AcChkr_.
+  // delete guard and the records' after-post on AcChkr_ (after the module's own handlers).
   void Install();
   // Hangs the field rules on the fields of ds (an open AcChkr.DB dataset).
   void HangOn(db::DataSet& ds);
@@ -52,6 +52,8 @@ class TAcChkrFieldRules {
   void AcChkr_FlowNo2SetText(db::Field& f, const std::string& text);
   void AcChkr_FlowName2SetText(db::Field& f, const std::string& text);
   void AcChkr_FirmNoSetText(db::Field& f, const std::string& text);
+  // After a post of an entry that offset records name: the records follow its amount.
+  void AcChkr_RecordsAfterPost(db::DataSet& ds);
   // Refuses the delete of an entry that offset records name.
   void AcChkr_DeleteGuard(db::DataSet& ds);
 

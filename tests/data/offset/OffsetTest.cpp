@@ -319,3 +319,62 @@ TEST_F(PaidTest, TheOffsetRecordListReadsTheSummariesAtPrintTime) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   EXPECT_EQ(text.find("進貨"), std::string::npos);  // its open item is gone
 }
+
+TEST_F(PaidTest, ChangingTheAmountOfAnItemCarriesIntoItsRecords) {
+  InstallAcChkrFieldRules(*dm);
+  OpenOn(item);
+  dm->AcChkr_.Edit();
+  dm->AcChkr_.FieldByName("金額").SetText("600");
+  EXPECT_EQ(dm->AcChkr_.FieldByName("MnyLeft").AsFloat(), 350);
+  dm->AcChkr_.Post();
+  EXPECT_EQ(Left(item), 350);
+  EXPECT_EQ(Records(), (std::vector<Rec>{{item.Text(), pay.Text(), 100, 500, 0}, {item.Text(), pay2.Text(), 150, 350, 0}}));
+  dm->AcChkr_.Edit();
+  dm->AcChkr_.FieldByName("金額").SetText("249");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"金額 [249] 小於 已沖帳金額 [250], 請先修改沖帳紀錄"});
+  dm->AcChkr_.Cancel();
+}
+
+TEST_F(EraseTest, TheListRefusesInsertAndDeleteAndTheRecordGridsFollowTheSelection) {
+  item = AddEntry(" 1130105", 1, 1, "2101", "貸", "立", 500);
+  const TEntryKey item2 = AddEntry(" 1130105", 1, 2, "2101", "貸", "立", 70);
+  pay = AddEntry(" 1130110", 2, 1, "2101", "借", "沖", 800);
+  (*dialogs).Yes();
+  Run(pay, 800, [&](TEraseForm& f) {
+    EXPECT_THROW(f.Erase_.Delete(), db::EAbort);
+    EXPECT_THROW(f.Erase_.Append(), db::EAbort);
+    EXPECT_EQ(f.Erase_.RecordCount(), 2);
+    Apply(f, item, 200);
+    ASSERT_TRUE(f.Erase_.Locate("傳票項號", {db::Value(1)}));
+    EXPECT_EQ(f.BePaid_.RecordCount(), 1);
+    ASSERT_TRUE(f.Erase_.Locate("傳票項號", {db::Value(2)}));
+    EXPECT_EQ(f.BePaid_.RecordCount(), 0);
+    EXPECT_EQ(f.Paid_.RecordCount(), 1);
+  });
+  EXPECT_EQ(Left(item2), 70);
+}
+
+TEST_F(EraseTest, ShowingTheWindowRestoresMissingRecordColumnsAsEditable) {
+  auto& cols = form->PaidDg->Columns();
+  cols.erase(cols.begin() + form->PaidDg->ColumnIndexOf("AcFlowNo"));
+  cols[static_cast<size_t>(form->PaidDg->ColumnIndexOf("PaidFirmNo"))].ReadOnly = true;
+  form->PaidDg->ColumnsChanged();
+  form->show();
+  const int at = form->PaidDg->ColumnIndexOf("AcFlowNo");
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(form->PaidDg->Columns()[static_cast<size_t>(at)].TitleCaption, "立方流量代號");
+  EXPECT_FALSE(form->PaidDg->Columns()[static_cast<size_t>(at)].ReadOnly);
+  EXPECT_FALSE(form->PaidDg->Columns()[static_cast<size_t>(form->PaidDg->ColumnIndexOf("PaidFirmNo"))].ReadOnly);
+  form->hide();
+}
+
+TEST_F(PaidTest, ThePrintDateShowsOnlyWhenAskedFor) {
+  QTemporaryDir dir;
+  for (bool on : {true, false}) {
+    RepPrnDate = on;
+    report::Report& rep = form->BuildEraseRep("2101", false);
+    rep.printTime = QDateTime(QDate(2024, 3, 9), QTime(10, 11, 12));
+    const std::string text = PdfText(rep, dir.filePath("d.pdf").toStdString());
+    EXPECT_EQ(text.find("10:11") != std::string::npos, on) << text;
+  }
+}
