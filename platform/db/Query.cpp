@@ -241,12 +241,34 @@ std::vector<DataSet::FieldSpec> Query::InternalOpen() {
         specs.push_back({st->ColumnName(i), FieldType::String, 255});
       }
     }
-    while (st->Step()) {
+    bool more = false;
+    while ((more = st->Step())) {
+      if (rows_.size() >= MemoryRowLimit) break;
       Row r;
       r.id = static_cast<int64_t>(rows_.size()) + 1;
       for (int i = first; i < cols; ++i) r.values.push_back(st->Column(i));
       if (live) liveIds_.push_back(st->Column(0).AsInteger());
       rows_.push_back(std::move(r));
+    }
+    st->Reset();
+    if (more) {
+      // Too big to keep in memory: the result goes into a temporary table read in windows.
+      static int serial = 0;
+      bigTable_ = "__quillon_q" + std::to_string(++serial);
+      bigConn_ = &c;
+      firstCol_ = first;
+      auto ct = c.Prepare("CREATE TEMP TABLE \"" + bigTable_ + "\" AS " + sql);
+      BindParams(*ct);
+      while (ct->Step()) {
+      }
+      auto cnt = c.Prepare("SELECT COUNT(*) FROM temp.\"" + bigTable_ + "\"");
+      cnt->Step();
+      count_ = static_cast<size_t>(cnt->Column(0).AsInteger());
+      liveIds_.clear();
+      if (live) {
+        auto ids = c.Prepare("SELECT \"__rowid__\" FROM temp.\"" + bigTable_ + "\" ORDER BY rowid");
+        while (ids->Step()) liveIds_.push_back(ids->Column(0).AsInteger());
+      }
     }
     // Expressions take their type from their values.
     for (size_t k = 0; k < specs.size(); ++k) {
@@ -269,15 +291,60 @@ std::vector<DataSet::FieldSpec> Query::InternalOpen() {
     if (lastError_.empty()) lastError_ = e.what();
     rows_.clear();
     liveTable_.clear();
+    DropBig();
     throw;
   }
-  deleted_.assign(rows_.size(), false);
+  if (!bigTable_.empty()) rows_.clear();
+  deleted_.assign(Size(), false);
   Db().GetSession().RegisterDataSet(this);
   prepared_ = true;
   return specs;
 }
 
+void Query::DropBig() {
+  if (!bigTable_.empty() && bigConn_) {
+    try {
+      bigConn_->Exec("DROP TABLE IF EXISTS temp.\"" + bigTable_ + "\"");
+    } catch (...) {
+    }
+  }
+  bigTable_.clear();
+  bigConn_ = nullptr;
+  count_ = 0;
+  window_.clear();
+  overlay_.clear();
+}
+
+const Row& Query::RowAt(size_t pos) {
+  if (bigTable_.empty()) return rows_[pos];
+  auto ov = overlay_.find(pos);
+  if (ov != overlay_.end()) return ov->second;
+  if (pos < windowStart_ || pos >= windowStart_ + window_.size()) {
+    const size_t kWindow = 1024;
+    windowStart_ = pos - pos % kWindow;
+    window_.clear();
+    Statement& st = bigConn_->Cached("SELECT * FROM temp.\"" + bigTable_ + "\" WHERE rowid BETWEEN ?1 AND ?2 ORDER BY rowid");
+    st.Bind(1, Value(static_cast<int64_t>(windowStart_ + 1)));
+    st.Bind(2, Value(static_cast<int64_t>(windowStart_ + kWindow)));
+    try {
+      while (st.Step()) {
+        Row r;
+        r.id = static_cast<int64_t>(windowStart_ + window_.size()) + 1;
+        for (int i = firstCol_; i < st.ColumnCount(); ++i) r.values.push_back(st.Column(i));
+        window_.push_back(std::move(r));
+      }
+    } catch (...) {
+      st.Reset();
+      throw;
+    }
+    st.Reset();
+    if (pos >= windowStart_ + window_.size()) throw EDatabaseError("Query result row missing");
+  }
+  return window_[pos - windowStart_];
+}
+
 void Query::InternalClose() {
+  DropBig();
   rows_.clear();
   visible_.clear();
   liveIds_.clear();
@@ -289,10 +356,10 @@ void Query::ApplyFilter() {
   visible_.clear();
   std::unique_ptr<FilterNode> node;
   if (TextFilterActive()) node = ParseFilter(Filter());
-  for (size_t i = 0; i < rows_.size(); ++i) {
+  for (size_t i = 0; i < Size(); ++i) {
     if (deleted_[i]) continue;
     if (node) {
-      const Row& r = rows_[i];
+      const Row& r = RowAt(i);
       bool ok = EvalFilter(
           *node,
           [&](const std::string& n) -> std::pair<Value, FieldType> {
@@ -311,16 +378,16 @@ void Query::FilterChanged() {
 }
 
 bool Query::FetchFirst(Row& out) {
-  if (visible_.empty() && !rows_.empty()) ApplyFilter();
+  if (visible_.empty() && Size() > 0) ApplyFilter();
   if (visible_.empty()) return false;
-  out = rows_[visible_.front()];
+  out = RowAt(visible_.front());
   return true;
 }
 
 bool Query::FetchLast(Row& out) {
-  if (visible_.empty() && !rows_.empty()) ApplyFilter();
+  if (visible_.empty() && Size() > 0) ApplyFilter();
   if (visible_.empty()) return false;
-  out = rows_[visible_.back()];
+  out = RowAt(visible_.back());
   return true;
 }
 
@@ -328,7 +395,7 @@ bool Query::FetchNext(const Row& from, Row& out) {
   size_t pos = static_cast<size_t>(from.id - 1);
   auto it = std::upper_bound(visible_.begin(), visible_.end(), pos);
   if (it == visible_.end()) return false;
-  out = rows_[*it];
+  out = RowAt(*it);
   return true;
 }
 
@@ -336,21 +403,21 @@ bool Query::FetchPrior(const Row& from, Row& out) {
   size_t pos = static_cast<size_t>(from.id - 1);
   auto it = std::lower_bound(visible_.begin(), visible_.end(), pos);
   if (it == visible_.begin()) return false;
-  out = rows_[*(it - 1)];
+  out = RowAt(*(it - 1));
   return true;
 }
 
 bool Query::FetchById(int64_t id, Row& out, bool anyRow) {
-  if (id < 1 || static_cast<size_t>(id) > rows_.size()) return false;
+  if (id < 1 || static_cast<size_t>(id) > Size()) return false;
   size_t pos = static_cast<size_t>(id - 1);
   if (deleted_[pos]) return false;
   if (!anyRow && !std::binary_search(visible_.begin(), visible_.end(), pos)) return false;
-  out = rows_[pos];
+  out = RowAt(pos);
   return true;
 }
 
 int64_t Query::CountRows() {
-  if (visible_.empty() && !rows_.empty()) ApplyFilter();
+  if (visible_.empty() && Size() > 0) ApplyFilter();
   return static_cast<int64_t>(visible_.size());
 }
 
@@ -360,9 +427,9 @@ int64_t Query::CountBefore(const Row& row) {
 }
 
 void Query::FetchSlice(int64_t offset, int count, std::vector<Row>& out) {
-  if (visible_.empty() && !rows_.empty()) ApplyFilter();
+  if (visible_.empty() && Size() > 0) ApplyFilter();
   for (int64_t i = offset; i < static_cast<int64_t>(visible_.size()) && static_cast<int>(out.size()) < count; ++i)
-    out.push_back(rows_[visible_[static_cast<size_t>(i)]]);
+    out.push_back(RowAt(visible_[static_cast<size_t>(i)]));
 }
 
 bool Query::CanModify() const { return !ReadOnly && RequestLive && !liveTable_.empty(); }
@@ -414,12 +481,17 @@ void Query::InternalPost(bool inserting, const Row& original, Row& buffer) {
       }
       st.Reset();
       Row r;
-      r.id = static_cast<int64_t>(rows_.size()) + 1;
+      r.id = static_cast<int64_t>(Size()) + 1;
       r.values = vals;
-      rows_.push_back(r);
+      if (bigTable_.empty()) {
+        rows_.push_back(r);
+      } else {
+        overlay_[count_] = r;
+        ++count_;
+      }
       deleted_.push_back(false);
       liveIds_.push_back(c.LastInsertId());
-      visible_.push_back(rows_.size() - 1);
+      visible_.push_back(Size() - 1);
       buffer = r;
       return;
     }
@@ -447,8 +519,13 @@ void Query::InternalPost(bool inserting, const Row& original, Row& buffer) {
       }
       st.Reset();
     }
-    rows_[pos].values = vals;
-    buffer = rows_[pos];
+    Row updated = RowAt(pos);
+    updated.values = vals;
+    if (bigTable_.empty())
+      rows_[pos] = updated;
+    else
+      overlay_[pos] = updated;
+    buffer = updated;
   } catch (const EDatabaseError& e) {
     std::string m = e.what();
     if (m.find("UNIQUE constraint failed") != std::string::npos)

@@ -3,8 +3,9 @@
 // The SQL text is written in the system's dialect and goes through the backend's translator
 // (".DB" table names, SUBSTRING(x FROM i FOR n), EXTRACT, ...); ":name" parameters are bound
 // from Params, so values never become SQL text. Open runs a statement that returns rows and
-// keeps its result (rows are read once, then the statement ends, so no read stays open; the
-// memory taken grows with the result, so a walk over a whole big table belongs on a Table);
+// keeps its result (rows are read once, then the statement ends, so no read stays open). A
+// result of more than MemoryRowLimit rows is kept in a temporary table of the connection
+// instead and read back in windows, so memory does not grow with the result;
 // ExecSQL runs any other statement and sets RowsAffected. Any error closes the query, keeps
 // the engine's text in LastError and raises EDatabaseError.
 //
@@ -14,6 +15,7 @@
 // (the engine decides) and runs on the read-only connection.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,8 @@ class Query : public DataSet {
   int64_t RowsAffected() const { return rowsAffected_; }
   const std::string& LastError() const { return lastError_; }
 
+  static inline size_t MemoryRowLimit = 20000;
+
   bool RequestLive = false;
   bool UniDirectional = false;  // a hint only: results are read once either way
   bool UserSql = false;
@@ -107,6 +111,17 @@ class Query : public DataSet {
   // Result rows; the row id is the position + 1 (or the table row id for live results).
   std::vector<Row> rows_;
   std::vector<size_t> visible_;  // positions passing the text filter
+  size_t Size() const { return bigTable_.empty() ? rows_.size() : count_; }
+  const Row& RowAt(size_t pos);
+  void DropBig();
+  // A big result: its temporary table, its rows, a window of rows read back, rows written.
+  std::string bigTable_;
+  Connection* bigConn_ = nullptr;
+  size_t count_ = 0;
+  int firstCol_ = 0;
+  std::vector<Row> window_;
+  size_t windowStart_ = 0;
+  std::map<size_t, Row> overlay_;
   std::vector<int64_t> liveIds_;  // table row id of each result row (live results)
   std::vector<bool> deleted_;
   std::string liveTable_;

@@ -189,3 +189,51 @@ TEST_F(QueryTest, TheSystemsStatementsRunOnTheFile) {
   EXPECT_EQ(q.FieldByName("k").AsString(), "1-4101");
   EXPECT_EQ(q.FieldByName("n").AsInteger(), 250);
 }
+
+TEST_F(QueryTest, BigResultsAreReadBackInWindows) {
+  for (int i = 0; i < 30; ++i) AddLine("1130401", 1, i + 1, "1101", "n" + std::to_string(i), i);
+  const size_t saved = Query::MemoryRowLimit;
+  Query::MemoryRowLimit = 5;
+  struct Restore {
+    size_t v;
+    ~Restore() { Query::MemoryRowLimit = v; }
+  } restore{saved};
+  for (bool user : {false, true}) {
+    Query q(*db_, "select 憑單項號, 金額 * 2 as d from IoChkr where 憑單日期 = :d order by 憑單項號");
+    q.UserSql = user;
+    q.ParamByName("d").SetAsString("1130401");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 30);
+    int n = 0, sum = 0;
+    for (; !q.Eof(); q.Next()) {
+      ++n;
+      sum += static_cast<int>(q.FieldByName("d").AsInteger());
+    }
+    EXPECT_EQ(n, 30);
+    EXPECT_EQ(sum, 2 * 435);
+    q.Last();
+    q.Prior();
+    EXPECT_EQ(q.FieldByName("憑單項號").AsInteger(), 29);
+    q.SetFilter("憑單項號 >= 28");
+    q.SetFiltered(true);
+    EXPECT_EQ(q.RecordCount(), 3);
+    q.Close();
+  }
+  Query live(*db_, "select * from IoChkr where 憑單日期 = '1130401' order by 憑單項號");
+  live.RequestLive = true;
+  live.Open();
+  live.MoveBy(20);
+  live.Edit();
+  live.FieldByName("摘要").SetAsString("big");
+  live.Post();
+  EXPECT_EQ(live.FieldByName("摘要").AsString(), "big");
+  live.First();
+  live.MoveBy(20);
+  EXPECT_EQ(live.FieldByName("摘要").AsString(), "big");
+  live.Delete();
+  live.Close();
+  Table t(*db_, "IoChkr");
+  t.Open();
+  EXPECT_TRUE(t.Locate("摘要", {"big"}) == false);
+  EXPECT_EQ(t.RecordCount(), 32);
+}
