@@ -25,7 +25,12 @@
 #include "foundation/BuiltinStru.h"
 #include "data/AcDmUnit.h"
 #include "data/DmUnit.h"
+#include "data/AcForm.h"
+#include "data/AcTktForm.h"
+#include "data/IoCopyForm.h"
+#include "data/IoTktForm.h"
 #include "data/LookupCmd.h"
+#include "data/TktRules.h"
 #include "data/Pickers.h"
 #include "data/RptTpRules.h"
 #include "foundation/MsgFormU.h"
@@ -92,7 +97,9 @@ inline void CreateForms() {
   Create(AbackForm, "AbackForm");
   Create(AcDm, "AcDm");
   InstallRptTpRules(*AcDm);
+  InstallAcTktRules(*AcDm);
   Create(Dm, "Dm");
+  InstallIoTktRules(*Dm);
   Create(PriDm, "PriDm");
   PriDm->LinkBankAccounts(&Dm->BankAccDs);  // the notes-by-month table follows the bank accounts
   Create(TransForm, "TransForm");
@@ -101,6 +108,7 @@ inline void CreateForms() {
   InstallLookupCmd(Lookups);
   Create(Pickers, "Pickers", *Lookups);
   Lookups->SetWindows(Pickers);
+  Create(AcTktForm, "AcTktForm", *AcDm, *Dm);
   // The pickers (phrase, account, bank account, counterparty, help text), the notes,
   // invoice, offset and offset-records windows follow here, before the wait notice; the
   // vendor picker, the cashier copy and notes windows and the customer picker between the
@@ -109,14 +117,19 @@ inline void CreateForms() {
   Create(WaitForm, "WaitForm");
   const std::string years = BaseDm->Inif.ReadString("Init", "CalendarYear", TCalendarForm::kDefaultYears);
   Create(CalendarForm, "CalendarForm", nullptr, years);
+  Create(IoCopyForm, "IoCopyForm", *Dm);
+  Create(IoTktForm, "IoTktForm", *Dm);
   Create(MsgForm, "MsgForm");
   Create(ReceiptDlgForm, "ReceiptDlgForm");
   Create(MsgDialogForm, "MsgDialogForm");
   Create(InputQueryForm, "InputQueryForm");
+  Create(AcForm, "AcForm", *AcDm);
 }
 
 // In the reverse order; the base data module goes last.
 inline void FreeForms() {
+  delete AcForm;
+  AcForm = nullptr;
   delete InputQueryForm;
   InputQueryForm = nullptr;
   delete MsgDialogForm;
@@ -125,6 +138,10 @@ inline void FreeForms() {
   ReceiptDlgForm = nullptr;
   delete MsgForm;
   MsgForm = nullptr;
+  delete IoTktForm;
+  IoTktForm = nullptr;
+  delete IoCopyForm;
+  IoCopyForm = nullptr;
   delete CalendarForm;
   CalendarForm = nullptr;
   delete WaitForm;
@@ -133,6 +150,8 @@ inline void FreeForms() {
   IoForm = nullptr;
   delete TransForm;
   TransForm = nullptr;
+  delete AcTktForm;
+  AcTktForm = nullptr;
   if (Lookups) Lookups->SetWindows(nullptr);
   delete Pickers;
   Pickers = nullptr;

@@ -23,8 +23,9 @@ TEST(StartUp, ModulesAndWindowsInTheirOrder) {
   TestDialogs dlg;
   quillon_entry::CreateForms();
   EXPECT_EQ(quillon_entry::CreationOrder,
-            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "AcDm", "Dm", "PriDm", "TransForm", "IoForm", "Pickers", "WaitForm",
-                                      "CalendarForm", "MsgForm", "ReceiptDlgForm", "MsgDialogForm", "InputQueryForm"}));
+            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "AcDm", "Dm", "PriDm", "TransForm", "IoForm", "Pickers", "AcTktForm",
+                                      "WaitForm", "CalendarForm", "IoCopyForm", "IoTktForm", "MsgForm", "ReceiptDlgForm",
+                                      "MsgDialogForm", "InputQueryForm", "AcForm"}));
   ASSERT_NE(BaseDm, nullptr);
   EXPECT_TRUE(BaseDm->dbm.Connected());
   ASSERT_NE(QlnForm, nullptr);
