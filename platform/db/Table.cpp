@@ -86,6 +86,9 @@ void Table::SetTableName(const std::string& name) {
 
 void Table::ResolveOrder() {
   key_.clear();
+  orderSql_[0].clear();
+  orderSql_[1].clear();
+  selectList_.clear();
   descending_ = false;
   auto fieldIndex = [&](const std::string& n) {
     int i = def_.FieldIndex(n);
@@ -381,12 +384,20 @@ void Table::BuildWhereVariant(bool withStart, bool withEnd, std::string& where,
 }
 
 std::string Table::SelectList() const {
+  if (!selectList_.empty()) return selectList_;
   std::string s = "rowid";
   for (const auto& f : def_.fields) s += ", " + q(f.name);
+  selectList_ = s;
   return s;
 }
 
 std::string Table::OrderSql(bool forward) const {
+  std::string& cached = orderSql_[forward ? 0 : 1];
+  if (cached.empty()) cached = MakeOrderSql(forward);
+  return cached;
+}
+
+std::string Table::MakeOrderSql(bool forward) const {
   bool desc = descending_ != !forward;
   std::string s;
   for (const auto& k : key_) s += ColSql(k.field, k.nocase) + (desc ? " DESC, " : ", ");

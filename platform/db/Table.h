@@ -127,6 +127,7 @@ class Table : public DataSet {
   std::string ColSql(int field, bool nocase) const;
   std::string SelectList() const;
   std::string OrderSql(bool forward) const;
+  std::string MakeOrderSql(bool forward) const;
   std::string KeyCompare(const std::vector<Value>& vals, size_t n, const char* op,
                          std::vector<Value>& params) const;
   std::string Renumber(const std::string& cond, size_t offset) const;
@@ -159,6 +160,8 @@ class Table : public DataSet {
   std::string where_[3];  // master + range + filter, "" when none (see BuildWhere)
   std::vector<Value> whereParams_[3];
   int64_t inRangeId_ = 0;  // a row fetched under the current condition
+  mutable std::string selectList_;
+  mutable std::string orderSql_[2];
   // Page cache: the rows that follow (or precede) the row pageAnchor_ in move order.
   std::vector<Row> page_;
   size_t pagePos_ = 0;
