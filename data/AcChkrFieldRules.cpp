@@ -260,7 +260,7 @@ void TAcChkrFieldRules::OpenEraseForEntry() {
   if (!EraseForm || !e.Active()) return;
   if (e.State() == db::DataSetState::Edit || e.State() == db::DataSetState::Insert) {
     try {
-      e.Post();
+      e.Post();  // the window would post it too; posted here so that a refusal opens nothing
     } catch (const db::EAbort&) {
       return;
     } catch (const std::exception& ex) {

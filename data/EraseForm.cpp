@@ -4,7 +4,6 @@
 #include "data/EraseForm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -268,8 +267,9 @@ TEraseForm::TEraseForm(TAcDm& acDm, QWidget* parent) : QDialog(parent), ac_(acDm
   EraseTs = new QWidget;
   EraseTs->setObjectName("EraseTs");
   Pgc->addTab(EraseTs, QString::fromUtf8("沖帳"));
-  RepTs = new QWidget;
+  RepTs = new QWidget(this);  // the report page is never shown
   RepTs->setObjectName("RepTs");
+  RepTs->hide();
   auto* page = new QVBoxLayout(EraseTs);
   auto* bar = new QHBoxLayout;
   page->addLayout(bar);
@@ -312,7 +312,8 @@ TEraseForm::TEraseForm(TAcDm& acDm, QWidget* parent) : QDialog(parent), ac_(acDm
   for (const ColSpec& c : listCols) {
     TsDbColumn& col = EraseDg->AddColumn(c.field, c.title, c.width);
     const std::string f = c.field;
-    col.ReadOnly = !(f == "MnyLeft" || f == "勾選" || f == "科目" || f == "FlowNo");
+    // MnyLeft is what the records leave: never typed.
+    col.ReadOnly = !(f == "勾選" || f == "科目" || f == "FlowNo");
   }
   EraseDg->ColumnsChanged();
   page->addWidget(EraseDg, 3);
@@ -406,7 +407,7 @@ void TEraseForm::OpenList() {
   Erase_.SetIndexFieldNames("CoNo;Tp;" + FldAcNo + ";" + FldAcDate + ";" + FldAcDayNo + ";" + FldAcItemNo);
   const std::string side = normalSide_;
   Erase_.OnFilterRecord = [side](db::DataSet& ds, bool& accept) {
-    accept = ds.FieldByName(FldDrCr).AsString() == side && ds.FieldByName(FldMnyLeft).AsFloat() > 0;
+    accept = !side.empty() && ds.FieldByName(FldDrCr).AsString() == side && ds.FieldByName(FldMnyLeft).AsFloat() > 0;
   };
   Erase_.SetFiltered(true);
   Erase_.Open();
@@ -451,9 +452,20 @@ void TEraseForm::ShowTitle(const std::string& prefix) {
 }
 
 void TEraseForm::OpenErase(const std::string& account, double amount) {
+  TsTable& e = ac_.AcChkr_;
+  // Records name stored entries only: a settling entry being typed is posted first.
+  if (amount >= 0 && (e.State() == db::DataSetState::Edit || e.State() == db::DataSetState::Insert)) {
+    try {
+      e.Post();
+    } catch (const db::EAbort&) {
+      return;
+    } catch (const std::exception& ex) {
+      ui::Dialogs().Message(ex.what());
+      return;
+    }
+  }
   account_ = account;
   looking_ = amount < 0;
-  TsTable& e = ac_.AcChkr_;
   const bool hasEntry = e.Active() && !e.IsEmpty();
   if (hasEntry) settling_ = EntryKeyOf(e);
   else looking_ = true;
@@ -612,7 +624,6 @@ void TEraseForm::done(int r) {
   QDialog::done(r);
 }
 
-void TEraseForm::closeEvent(QCloseEvent* event) { QDialog::closeEvent(event); }
 
 // ---------------------------------------------------------------------------------------
 // The unsettled-amount report

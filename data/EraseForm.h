@@ -118,8 +118,9 @@ class TEraseForm : public QDialog {
   TsDbGrid* PaidDg = nullptr;
   QLabel* TitleLb = nullptr;
 
-  // Opens the window modally with the current entry of AcChkr_ as the settling entry; −1
-  // opens it for looking only. Afterwards MnyWait holds the last amount read from the box.
+  // Opens the window modally with the current entry of AcChkr_ as the settling entry (posted
+  // first when it is being edited; a refused post opens nothing); −1 opens it for looking
+  // only. Afterwards MnyWait holds the last amount read from the box.
   void OpenErase(const std::string& account, double amount);
   // Prints (or previews) the unsettled-amount report for the account or all accounts.
   void PrintUnsettled(const std::string& account, bool allAccounts);
@@ -142,7 +143,6 @@ class TEraseForm : public QDialog {
   double Remaining() const { return rest_; }
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void done(int r) override;
 

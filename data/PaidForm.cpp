@@ -52,8 +52,9 @@ TPaidForm::TPaidForm(TAcDm& acDm, QWidget* parent) : QDialog(parent), ac_(acDm),
   PaidTs = new QWidget;
   PaidTs->setObjectName("PaidTs");
   Pgc->addTab(PaidTs, QString::fromUtf8("沖帳記錄"));
-  PaidRepTs = new QWidget;  // the report page stays hidden: never added to the page control
+  PaidRepTs = new QWidget(this);  // the report page is never shown
   PaidRepTs->setObjectName("PaidRepTs");
+  PaidRepTs->hide();
   auto* page = new QVBoxLayout(PaidTs);
   auto* bar = new QHBoxLayout;
   page->addLayout(bar);
