@@ -335,8 +335,11 @@ void TAcDm::AcChkr_Erased() {
 // After the commit: the header and chart cursors show what the write left on disk.
 void TAcDm::ShowHeaderTotals() {
   if (entryPost_.totalsMoved) {
-    LastAcDebit = entryPost_.debit;
-    LastAcCredit = entryPost_.credit;
+    // What the header's own after-post remembers for the unbalanced-voucher warning.
+    if (RulesOn) {
+      LastAcDebit = entryPost_.debit;
+      LastAcCredit = entryPost_.credit;
+    }
     if (Ac_.Active() && !Ac_.IsEmpty()) {
       if (Ac_.State() == db::DataSetState::Browse) {
         Ac_.Refresh();

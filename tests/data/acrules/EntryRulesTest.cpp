@@ -287,3 +287,34 @@ TEST_F(RulesTest, EntryRowChangeFeedsTheOffsetPanel) {
   EXPECT_FALSE(dm->PaidRec_.Active());
   TransFormReady = false;
 }
+
+TEST_F(RulesTest, EntriesOfOneVoucherFromTwoWorkstationsBothCount) {
+  NewVoucher();
+  PostEntry("1101", "借", 100);
+  // A second workstation: its own session and connection on the same data folder.
+  db::Session other("acrules_other");
+  other.SetNetFileDir(folder.NetDir);
+  db::Database& otherData = other.AddDatabase("dbm_other", folder.DataDir);
+  RulesWindow otherWindow;
+  TAcDm otherDm(&otherData);
+  otherDm.SetWindow(&otherWindow);
+  otherDm.Ac_.SetIndexFieldNames("CoNo;Tp;傳票日期;傳票日張");
+  otherDm.Ac_.Open();
+  otherDm.AcChkr_.SetIndexFieldNames("CoNo;Tp;傳票日期;傳票日張;傳票項號");
+  otherDm.AcChkr_.SetMasterFields("CoNo;Tp;傳票日期;傳票日張");
+  otherDm.AcChkr_.Open();
+  ASSERT_TRUE(otherDm.Ac_.FindKey({db::Value("1"), db::Value("A"), db::Value(kJan5), db::Value(1)}));
+  // This workstation starts its entry before the other posts one.
+  dm->AcChkr_.Insert();
+  SetEntry("1102", "借", 30);
+  otherDm.AcChkr_.Insert();
+  EXPECT_EQ(otherDm.AcChkr_.FieldByName(FldAcItemNo).AsInteger(), 2);
+  otherDm.AcChkr_.FieldByName(FldAcNo).SetAsString("2101");
+  otherDm.AcChkr_.FieldByName(FldDrCr).SetAsString("貸");
+  otherDm.AcChkr_.FieldByName(FldMny).SetAsFloat(130);
+  otherDm.AcChkr_.Post();
+  dm->AcChkr_.Post();
+  EXPECT_EQ(Int(dm->AcChkr_, FldAcItemNo), 3);
+  EXPECT_EQ(Totals(), std::make_pair(130.0, 130.0));
+  EXPECT_EQ(Scalar("select count(*) from AcChkr").AsInteger(), 3);
+}
