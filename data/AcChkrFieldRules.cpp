@@ -13,7 +13,6 @@
 #include "platform/ui/Dialogs.h"
 
 bool AcAutoEraseOn = true;
-bool AcRmnyOn = false;
 bool FlowNameToNoteOn = false;
 
 namespace {
@@ -42,17 +41,7 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-// Runs the rules' handlers after AcChkr_'s own after-open, and keeps the delete guard in
-// place whatever the module assigns.
-struct OpenHook {
-  std::function<void(db::DataSet&)> prev;
-  TAcChkrFieldRules* rules;
-  void operator()(db::DataSet& ds) const {
-    if (prev) prev(ds);
-    rules->HangOn(ds);
-  }
-};
-
+// The delete guard and the records' after-post run after the module's own handlers.
 struct DeleteGuard {
   std::function<void(db::DataSet&)> prev;
   TAcChkrFieldRules* rules;
@@ -98,9 +87,7 @@ TAcChkrFieldRules& InstallAcChkrFieldRules(TAcDm& dm) {
 
 void TAcChkrFieldRules::Install() {
   TsTable& t = dm_.AcChkr_;
-  Chain<OpenHook>(t.AfterOpen, this);
-  Chain<DeleteGuard>(t.BeforeDelete, this);
-  Chain<PostHook>(t.AfterPost, this);
+  dm_.AcChkrFieldRules = [this](db::DataSet& ds) { HangOn(ds); };
   if (t.Active()) HangOn(t);
 }
 
@@ -123,7 +110,7 @@ void TAcChkrFieldRules::HangOn(db::DataSet& ds) {
   on("FlowNo2", RULE(AcChkr_FlowNo2SetText));
   on("FlowName2", RULE(AcChkr_FlowName2SetText));
   on(FldFirmNo, RULE(AcChkr_FirmNoSetText));
-  // Kept in place whatever the module's own after-open assigns.
+  // After the module's own after-open has assigned its handlers.
   if (&ds == &dm_.AcChkr_) {
     Chain<DeleteGuard>(dm_.AcChkr_.BeforeDelete, this);
     Chain<PostHook>(dm_.AcChkr_.AfterPost, this);
@@ -314,7 +301,7 @@ void TAcChkrFieldRules::AcChkr_MnySetText(db::Field& f, const std::string& text)
   }
   f.SetAsFloat(v);
   KeepOpenAmount(ds);
-  if (AcRmnyOn && !Trim(Str(ds, FldAcNo)).empty()) Estimate(ds);
+  if (dm_.Window().LiveBalanceChecked() && !Trim(Str(ds, FldAcNo)).empty()) Estimate(ds);
 }
 
 void TAcChkrFieldRules::Estimate(db::DataSet& ds) {

@@ -23,7 +23,6 @@
 
 // Options of the ledger window read by the rules; set by the ledger window from its boxes.
 extern bool AcAutoEraseOn;     // 自動開啟沖帳視窗 (AcAutoEraseChk), on by default
-extern bool AcRmnyOn;          // 傳票輸入時，概算餘額 (AcRmnyChk)
 extern bool FlowNameToNoteOn;  // 傳票分錄輸入流量名稱時，摘要=科目名稱(身分證) (AcChkr_FlowNameToNoteChk)
 
 class TAcChkrFieldRules {
@@ -33,8 +32,10 @@ class TAcChkrFieldRules {
   TAcChkrFieldRules(const TAcChkrFieldRules&) = delete;
   TAcChkrFieldRules& operator=(const TAcChkrFieldRules&) = delete;
 
-  // Hangs the rules on AcChkr_'s fields now (when open) and after every open, and the
-  // delete guard and the records' after-post on AcChkr_ (after the module's own handlers).
+  // Hangs the rules on AcChkr_'s fields now (when open) and, through the module's
+  // AcChkrFieldRules, after every open; with them the delete guard and the records'
+  // after-post on AcChkr_, after the module's own handlers. The estimated balance follows the
+  // ledger window's LiveBalanceChecked.
   void Install();
   // Hangs the field rules on the fields of ds (an open AcChkr.DB dataset).
   void HangOn(db::DataSet& ds);

@@ -11,7 +11,9 @@ namespace {
 
 struct MemoWindow : TAcDmWindow {
   std::vector<std::string> memo;
+  bool liveBalance = false;
   void AddMsg(const std::string& m) override { memo.push_back(m); }
+  bool LiveBalanceChecked() override { return liveBalance; }
 };
 
 struct FieldTest : OffsetTest {
@@ -22,7 +24,6 @@ struct FieldTest : OffsetTest {
   void SetUp() override {
     OffsetTest::SetUp();
     AcAutoEraseOn = true;
-    AcRmnyOn = false;
     FlowNameToNoteOn = false;
     dm->SetWindow(&window);
     AddAccount("11", "流動資產", "借", "0", "");
@@ -233,7 +234,7 @@ TEST_F(FieldTest, TheOpenAmountIsTheAmountLessItsRecordsAndCannotGoBelowThem) {
 }
 
 TEST_F(FieldTest, TheEstimatedBalanceFollowsTheAmount) {
-  AcRmnyOn = true;
+  window.liveBalance = true;
   const TEntryKey k = AddEntry(" 1130105", 1, 1, "1101", "借", "", 200);
   Edit(k);
   Type("金額", "500");
