@@ -378,3 +378,20 @@ TEST_F(PaidTest, ThePrintDateShowsOnlyWhenAskedFor) {
     EXPECT_EQ(text.find("10:11") != std::string::npos, on) << text;
   }
 }
+
+TEST_F(EraseTest, ASettlingEntryBeingEditedIsStoredBeforeTheWindowOpens) {
+  item = AddEntry(" 1130105", 1, 1, "2101", "貸", "立", 500);
+  pay = AddEntry(" 1130110", 2, 1, "2101", "借", "沖", 90, "舊");
+  OpenOn(pay);
+  dm->AcChkr_.Edit();
+  dm->AcChkr_.FieldByName("摘要").SetAsString("新");
+  form->RunModal = [&](TEraseForm& f) {
+    EXPECT_EQ(dm->AcChkr_.State(), db::DataSetState::Browse);
+    Apply(f, item, 90);
+  };
+  form->OpenErase("2101", 90);
+  EXPECT_EQ(Records(), (std::vector<Rec>{{item.Text(), pay.Text(), 90, 410, 0}}));
+  TsQuery q(Data());
+  ASSERT_TRUE(q.OpenSql("select PaidNote from PaidRec"));
+  EXPECT_EQ(q.Fields(0).AsString(), "新");
+}
