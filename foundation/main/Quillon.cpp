@@ -25,7 +25,11 @@
 #include "foundation/BuiltinStru.h"
 #include "data/AcDmUnit.h"
 #include "data/DmUnit.h"
+#include "data/AcChkrFieldRules.h"
 #include "data/AcForm.h"
+#include "data/EraseForm.h"
+#include "data/Inv.h"
+#include "data/PaidForm.h"
 #include "data/AcTktForm.h"
 #include "data/IoCopyForm.h"
 #include "data/IoTktForm.h"
@@ -98,6 +102,7 @@ inline void CreateForms() {
   Create(AcDm, "AcDm");
   InstallRptTpRules(*AcDm);
   InstallAcTktRules(*AcDm);
+  InstallAcChkrFieldRules(*AcDm);
   Create(Dm, "Dm");
   InstallIoTktRules(*Dm);
   Create(PriDm, "PriDm");
@@ -109,6 +114,12 @@ inline void CreateForms() {
   Create(Pickers, "Pickers", *Lookups);
   Lookups->SetWindows(Pickers);
   Create(AcTktForm, "AcTktForm", *AcDm, *Dm);
+  Create(InvForm, "InvForm");
+  Create(EraseForm, "EraseForm", *AcDm);
+  Create(PaidForm, "PaidForm", *AcDm);
+  Lookups->PaidRecLookup = [](const std::string& cmd, std::string& result) {
+    if (PaidForm) PaidForm->Lookup(cmd, result);
+  };
   // The pickers (phrase, account, bank account, counterparty, help text), the notes,
   // invoice, offset and offset-records windows follow here, before the wait notice; the
   // vendor picker, the cashier copy and notes windows and the customer picker between the
@@ -150,6 +161,13 @@ inline void FreeForms() {
   IoForm = nullptr;
   delete TransForm;
   TransForm = nullptr;
+  if (Lookups) Lookups->PaidRecLookup = nullptr;
+  delete PaidForm;
+  PaidForm = nullptr;
+  delete EraseForm;
+  EraseForm = nullptr;
+  delete InvForm;
+  InvForm = nullptr;
   delete AcTktForm;
   AcTktForm = nullptr;
   if (Lookups) Lookups->SetWindows(nullptr);

@@ -23,7 +23,7 @@ TEST(StartUp, ModulesAndWindowsInTheirOrder) {
   TestDialogs dlg;
   quillon_entry::CreateForms();
   EXPECT_EQ(quillon_entry::CreationOrder,
-            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "AcDm", "Dm", "PriDm", "TransForm", "IoForm", "Pickers", "AcTktForm",
+            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "AcDm", "Dm", "PriDm", "TransForm", "IoForm", "Pickers", "AcTktForm", "InvForm", "EraseForm", "PaidForm",
                                       "WaitForm", "CalendarForm", "IoCopyForm", "IoTktForm", "MsgForm", "ReceiptDlgForm",
                                       "MsgDialogForm", "InputQueryForm", "AcForm"}));
   ASSERT_NE(BaseDm, nullptr);
