@@ -2,9 +2,7 @@
 #include "data/AcForm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -23,39 +21,16 @@
 
 TAcForm* AcForm = nullptr;
 
+using namespace copydlg;
+
 namespace {
 
-void Show(const std::string& text) { ui::Dialogs().Message(text); }
-std::string Str(const db::DataSet& ds, const std::string& field) { return ds.FieldByName(field).AsString(); }
-int Int(const db::DataSet& ds, const std::string& field) {
-  return static_cast<int>(ds.FieldByName(field).AsInteger());
-}
-void Set(db::DataSet& ds, const std::string& field, const std::string& v) { ds.FieldByName(field).SetAsString(v); }
-bool HasRow(db::DataSet& ds) { return ds.Active() && !ds.IsEmpty(); }
-std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
-
 std::string HeaderIndex() { return "CoNo;Tp;" + FldAcDate + ";" + FldAcDayNo; }
-
-// Every field of src into the same field of dst (both of one structure).
-void CopyRow(const db::DataSet& src, db::DataSet& dst) {
-  const int n = std::min(src.FieldCount(), dst.FieldCount());
-  for (int i = 0; i < n; ++i) {
-    db::Field& to = dst.Fields(i);
-    if (to.Calculated()) continue;
-    if (const db::Field* from = src.FindField(to.FieldName())) to.SetValue(from->GetValue());
-  }
-}
-
-void ClearIfAny(db::DataSet& ds, const std::string& field) {
-  if (db::Field* f = ds.FindField(field)) f->Clear();
-}
 
 // A copied entry starts fresh: no receipt stamps, no cashier key, not ticked, wholly open, and
 // its side amounts from 金額 and 借貸.
 void FreshEntry(db::DataSet& e) {
-  for (const std::string& f : {std::string("ReceiptPrnDate"), std::string("ReceiptNo"), FldIoDate, FldIoDayNo,
-                               FldIoItemNo, FldTick})
-    ClearIfAny(e, f);
+  ClearFields(e, {"ReceiptPrnDate", "ReceiptNo", FldIoDate, FldIoDayNo, FldIoItemNo, FldTick});
   const double mny = e.FieldByName(FldMny).AsFloat();
   e.FieldByName(FldMnyLeft).SetAsFloat(mny);
   const std::string side = Str(e, FldDrCr);
@@ -64,29 +39,12 @@ void FreshEntry(db::DataSet& e) {
   e.FieldByName(FldCreditMny).SetAsFloat(debit ? 0 : mny);
 }
 
-void CancelAll(std::initializer_list<db::DataSet*> sets) {
-  for (db::DataSet* s : sets)
-    if (s->Active()) s->Cancel();
-}
-
-// Re-opens a module table that was open, so that it shows the copy.
-void Reopen(TsTable& t) {
-  if (!t.Active()) return;
-  t.Close();
-  t.Open();
-}
-
 }  // namespace
 
-TAcForm::TAcForm(TAcDm& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
+TAcForm::TAcForm(TAcDm& dm, QWidget* parent) : TCopyDlgBase(parent), dm_(dm) {
   setObjectName("AcForm");
   setWindowTitle(QString::fromUtf8("傳票"));
-  auto table = [&dm](TsTable& t, const char* name, const char* file) {
-    t.Name = name;
-    t.SetDatabase(&dm.Data());
-    t.SetTableName(file);
-    t.SaveNow = true;
-  };
+  auto table = [&dm](TsTable& t, const char* name, const char* file) { SetUpTable(t, dm.Data(), name, file); };
   table(Ac_, "Ac_", "Ac.db");
   Ac_.SetIndexFieldNames(HeaderIndex());
   Ac_.isMaster = true;
@@ -104,45 +62,22 @@ TAcForm::TAcForm(TAcDm& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   Ac_.AfterOpen = [this](db::DataSet& ds) { Ac_AfterOpen(ds); };
   AcChkr_.AfterOpen = [this](db::DataSet& ds) { AcChkr_AfterOpen(ds); };
 
-  auto edit = [this](const char* name) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    return e;
-  };
-  auto check = [this](const char* name, const char* caption) {
-    auto* c = new QCheckBox(QString::fromUtf8(caption), this);
-    c->setObjectName(name);
-    return c;
-  };
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
-    b->setObjectName(name);
-    return b;
-  };
-  ConoEd = edit("ConoEd");
-  TpEd = edit("TpEd");
-  AcDateEd = edit("AcDateEd");
-  AcDaynoEd = edit("AcDaynoEd");
-  NewAcDateEd = edit("NewAcDateEd");
-  FindBn = button("FindBn", "尋 找");
-  SameDayChk = check("SameDayChk", "設為同一天");
-  ShowOneCoChk = check("ShowOneCoChk", "只顯示目前公司");
+  ConoEd = NewEdit("ConoEd");
+  TpEd = NewEdit("TpEd");
+  AcDateEd = NewEdit("AcDateEd");
+  AcDaynoEd = NewEdit("AcDaynoEd");
+  NewAcDateEd = NewEdit("NewAcDateEd");
+  FindBn = NewButton("FindBn", "尋 找");
+  SameDayChk = NewCheck("SameDayChk", "設為同一天");
+  ShowOneCoChk = NewCheck("ShowOneCoChk", "只顯示目前公司");
   ShowOneCoChk->setChecked(true);
-  StayOnTopChk = check("StayOnTopChk", "留在上層");
+  StayOnTopChk = NewCheck("StayOnTopChk", "留在上層");
   StayOnTopChk->hide();
-  CopyAcBn = button("CopyAcBn", "抄這張");
-  CopyAcChkrBn = button("CopyAcChkrBn", "抄這筆");
+  CopyAcBn = NewButton("CopyAcBn", "抄這張");
+  CopyAcChkrBn = NewButton("CopyAcChkrBn", "抄這筆");
 
-  auto navigator = [this](const char* name, db::DataSource* ds) {
-    auto* n = new TsDbNavigator(this);
-    n->setObjectName(name);
-    n->SetDataSource(ds);
-    for (int b = TsDbNavigator::nbInsert; b < TsDbNavigator::kButtons; ++b)
-      n->ButtonAt(static_cast<TsDbNavigator::Button>(b))->hide();
-    return n;
-  };
-  AcDn = navigator("AcDn", &AcDs);
-  AcChkrDn = navigator("AcChkrDn", &AcChkrDs);
+  AcDn = NewBrowseNavigator("AcDn", &AcDs);
+  AcChkrDn = NewBrowseNavigator("AcChkrDn", &AcChkrDs);
   AcDg = new TsDbGrid(this);
   AcDg->setObjectName("AcDg");
   AcDg->SetDataSource(&AcDs);
@@ -191,12 +126,10 @@ TAcForm::TAcForm(TAcDm& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   lay->addWidget(AcChkrDn);
   lay->addWidget(AcChkrDg, 2);
 
-  connect(FindBn, &QPushButton::clicked, this, [this] { FindBnClick(); });
-  connect(ShowOneCoChk, &QCheckBox::clicked, this, [this] { ShowOneCoChkClick(); });
+  SetUp(Ac_, AcChkr_, AcDateEd);
   connect(StayOnTopChk, &QCheckBox::clicked, this, [this] { StayOnTopChkClick(); });
   connect(CopyAcBn, &QPushButton::clicked, this, [this] { CopyAcBnClick(); });
   connect(CopyAcChkrBn, &QPushButton::clicked, this, [this] { CopyAcChkrBnClick(); });
-  AcDateEd->installEventFilter(this);
   if (BaseDm) RestoreGridLayouts(BaseDm->Inif, this, "AcForm");
 }
 
@@ -210,92 +143,18 @@ TAcForm::~TAcForm() {
   if (AcForm == this) AcForm = nullptr;
 }
 
-bool TAcForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == AcDateEd && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      FindBnClick();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
+void TAcForm::Ac_AfterOpen(db::DataSet& ds) { SetFormats(ds, FldAcDate, {&FldDebitMny, &FldCreditMny}); }
 
-void TAcForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  FormShow();
-}
-
-void TAcForm::closeEvent(QCloseEvent* event) {
-  FormClose();
-  QDialog::closeEvent(event);
-}
-
-void TAcForm::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
-}
-
-// ---------------------------------------------------------------------------------------
-// Field formatters
-// ---------------------------------------------------------------------------------------
-
-void TAcForm::DateSetText(db::Field& f, const std::string& text) {
-  std::string t = text;
-  CheckDate(t, true);
-  f.SetAsString(t);
-}
-
-void TAcForm::MnyGetText(db::Field& f, std::string& text, bool displayText) {
-  if (!displayText) {
-    text = f.AsString();
-    return;
-  }
-  try {
-    text = f.IsNull() ? "0" : FormatMoney(f.AsFloat(), MnyFmt);
-  } catch (const std::exception&) {
-    text = "0";
-  }
-}
-
-void TAcForm::Ac_AfterOpen(db::DataSet& ds) {
-  if (db::Field* f = ds.FindField(FldAcDate)) f->OnSetText = &TAcForm::DateSetText;
-  for (const std::string* n : {&FldDebitMny, &FldCreditMny})
-    if (db::Field* f = ds.FindField(*n)) f->OnGetText = &TAcForm::MnyGetText;
-}
-
-void TAcForm::AcChkr_AfterOpen(db::DataSet& ds) {
-  if (db::Field* f = ds.FindField(FldAcDate)) f->OnSetText = &TAcForm::DateSetText;
-  for (const std::string* n : {&FldMny, &FldMnyLeft})
-    if (db::Field* f = ds.FindField(*n)) f->OnGetText = &TAcForm::MnyGetText;
-}
+void TAcForm::AcChkr_AfterOpen(db::DataSet& ds) { SetFormats(ds, FldAcDate, {&FldMny, &FldMnyLeft}); }
 
 // ---------------------------------------------------------------------------------------
 // Showing and finding
 // ---------------------------------------------------------------------------------------
 
-void TAcForm::RangeHeaders(const std::string& coNo, const std::string& tp) {
-  Ac_.SetRange({coNo, tp}, {coNo, tp});
-}
-
-void TAcForm::FormShow() {
-  Ac_.OpenIfClosed();
-  AcChkr_.OpenIfClosed();
-  if (Trim(Text(ConoEd)).empty()) ConoEd->setText(QString::fromStdString(CurCoNo));
-  if (Trim(Text(TpEd)).empty()) TpEd->setText(QString::fromStdString(CurTp));
-  if (ShowOneCoChk->isChecked()) RangeHeaders(Text(ConoEd), Text(TpEd));
-  FindBnClick();
-  AcDateEd->setFocus();
-}
-
-void TAcForm::FormActivate() {
-  Ac_.OpenIfClosed();
-  AcChkr_.OpenIfClosed();
-}
+void TAcForm::FormShow() { ShowPair(); }
 
 void TAcForm::FormClose() {
-  Ac_.CloseIfOpen();
-  AcChkr_.CloseIfOpen();
+  CloseTables();
   CopyAcBn->setEnabled(true);
   CopyAcChkrBn->setEnabled(true);
   SameDayChk->setEnabled(true);
@@ -324,32 +183,14 @@ void TAcForm::FindBnClick() {
   LastCoNo = Text(ConoEd);
   LastTp = Text(TpEd);
   LastDate = date;
-  Ac_.OpenIfClosed();
-  AcChkr_.OpenIfClosed();
+  OpenTables();
   if (ShowOneCoChk->isChecked()) RangeHeaders(LastCoNo, LastTp);
   FindAcLine(LastCoNo, LastTp, date, static_cast<int>(day), 1);
 }
 
-void TAcForm::ShowOneCoChkClick() {
-  if (!Ac_.Active()) return;
-  if (ShowOneCoChk->isChecked())
-    RangeHeaders(Text(ConoEd), Text(TpEd));
-  else
-    Ac_.CancelRange();
-}
-
 bool TAcForm::FindAcLine(const std::string& coNo, const std::string& tp, const std::string& date, int dayNo,
                          int itemNo) {
-  Ac_.OpenIfClosed();
-  AcChkr_.OpenIfClosed();
-  RangeHeaders(coNo, tp);
-  if (!Ac_.FindKey({coNo, tp, date, dayNo})) {
-    Ac_.FindNearest({coNo, tp, date, dayNo});
-    return false;
-  }
-  for (AcChkr_.First(); !AcChkr_.Eof(); AcChkr_.Next())
-    if (Int(AcChkr_, FldAcItemNo) == itemNo) break;
-  return true;
+  return FindLine(coNo, tp, {coNo, tp, date, dayNo}, {coNo, tp, date, dayNo}, FldAcItemNo, itemNo);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -369,9 +210,7 @@ void TAcForm::CopyAcBnClick() {
     Show(TAcDm::LockMessage());
     return;
   }
-  db::Database& data = *Ac_.GetDatabase();
-  data.StartTransaction();
-  try {
+  const bool copied = InTransaction(*Ac_.GetDatabase(), {&AcF_, &AcChkrF_, &AcChkr_, &Ac_}, Ac_, [&] {
     int dayNo = 1, monNo = 1;
     std::string yearMonth;
     dm_.NextAcNumbers(target, dayNo, yearMonth, monNo);
@@ -384,12 +223,8 @@ void TAcForm::CopyAcBnClick() {
     AcF_.FieldByName(FldAcDayNo).SetAsInteger(dayNo);
     Set(AcF_, FldAcYm, yearMonth);
     AcF_.FieldByName(FldAcMonNo).SetAsInteger(monNo);
-    RefreshToday();
-    Set(AcF_, FldInputDate, TodayYmd);
-    Set(AcF_, FldInputTime, NowTime);
-    Set(AcF_, FldUser, LoginId);
-    ClearIfAny(AcF_, "PrnYmd");
-    ClearIfAny(AcF_, FldTick);
+    StampInput(AcF_);
+    ClearFields(AcF_, {"PrnYmd", FldTick});
     AcF_.Post();
 
     AcChkrF_.OpenIfClosed();
@@ -403,28 +238,12 @@ void TAcForm::CopyAcBnClick() {
                                    &FldUser})
         AcChkrF_.FieldByName(*f).SetValue(AcF_.FieldByName(*f).GetValue());
       AcChkrF_.Post();
-      AcChkr_.Edit();
-      Set(AcChkr_, FldTick, "Z");
-      AcChkr_.Post();
+      MarkCopied(AcChkr_);
     }
-    Ac_.Edit();
-    Set(Ac_, FldTick, "Z");
-    Ac_.Post();
-    data.Commit();
-  } catch (const std::exception& e) {
-    CancelAll({&AcF_, &AcChkrF_, &AcChkr_, &Ac_});
-    data.Rollback();
-    if (Ac_.Active()) Ac_.Refresh();
-    if (!dynamic_cast<const db::EAbort*>(&e)) Show(e.what());
-    return;
-  }
-  Reopen(dm_.Ac_);
-  Reopen(dm_.AcChkr_);
-  if (dm_.Ac_.Active()) {
-    const auto keys = dm_.Ac_.KeyFields();
-    if (keys.size() >= 3 && db::SameName(keys[2], FldAcDate))
-      dm_.Ac_.SetRange({CurCoNo, CurTp, target}, {CurCoNo, CurTp, target});
-  }
+    MarkCopied(Ac_);
+  });
+  if (!copied) return;
+  ShowCopiedVoucher(dm_.Ac_, dm_.AcChkr_, FldAcDate, target);
   AcF_.Close();
   AcChkrF_.Close();
 }
@@ -442,9 +261,7 @@ void TAcForm::CopyAcChkrBnClick() {
     Show(TAcDm::LockMessage());
     return;
   }
-  db::Database& data = *AcChkr_.GetDatabase();
-  data.StartTransaction();
-  try {
+  const bool copied = InTransaction(*AcChkr_.GetDatabase(), {&AcF_, &AcChkrF_, &AcChkr_}, AcChkr_, [&] {
     int itemNo = 1;
     dm_.NextAcItemNo(date, dayNo, itemNo);
     AcChkrF_.OpenIfClosed();
@@ -468,17 +285,9 @@ void TAcForm::CopyAcChkrBnClick() {
           .SetAsFloat(RoundDecimals(AcF_.FieldByName(FldCreditMny).AsFloat() + credit, RoundMnyd));
       AcF_.Post();
     }
-    AcChkr_.Edit();
-    Set(AcChkr_, FldTick, "Z");
-    AcChkr_.Post();
-    data.Commit();
-  } catch (const std::exception& e) {
-    CancelAll({&AcF_, &AcChkrF_, &AcChkr_});
-    data.Rollback();
-    if (AcChkr_.Active()) AcChkr_.Refresh();
-    if (!dynamic_cast<const db::EAbort*>(&e)) Show(e.what());
-    return;
-  }
+    MarkCopied(AcChkr_);
+  });
+  if (!copied) return;
   AcChkrF_.Close();
   AcF_.Close();
   Reopen(dm_.AcChkr_);

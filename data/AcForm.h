@@ -10,21 +10,17 @@
 // marking of its sources (勾選 "Z"), is one transaction: a failure leaves nothing half done.
 #pragma once
 
-#include <QDialog>
-
 #include <string>
 
-#include "foundation/sTable.h"
-#include "platform/db/Db.h"
+#include "data/CopyDlgBase.h"
 
-class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class TAcDm;
 class TsDbGrid;
 class TsDbNavigator;
 
-class TAcForm : public QDialog {
+class TAcForm : public TCopyDlgBase {
   Q_OBJECT
  public:
   explicit TAcForm(TAcDm& dm, QWidget* parent = nullptr);
@@ -35,20 +31,14 @@ class TAcForm : public QDialog {
   // when the voucher was found.
   bool FindAcLine(const std::string& coNo, const std::string& tp, const std::string& date, int dayNo, int itemNo);
 
-  void FormShow();
-  void FormActivate();
-  void FormClose();
-  void FindBnClick();
-  void ShowOneCoChkClick();
+  void FormShow() override;
+  void FormClose() override;
+  void FindBnClick() override;
   void StayOnTopChkClick();
   void CopyAcBnClick();
   void CopyAcChkrBnClick();
   void Ac_AfterOpen(db::DataSet& ds);
   void AcChkr_AfterOpen(db::DataSet& ds);
-  // Date entry with messages, no date-range guard; a text that is not a date is stored as typed.
-  static void DateSetText(db::Field& f, const std::string& text);
-  // MnyFmt; "0" when the value cannot be read.
-  static void MnyGetText(db::Field& f, std::string& text, bool displayText);
 
   // Company, account set and date of the last find.
   std::string LastCoNo, LastTp, LastDate;
@@ -57,20 +47,12 @@ class TAcForm : public QDialog {
   db::DataSource AcDs, AcChkrDs;
   TsTable Ac_, AcChkr_, AcF_, AcChkrF_;
 
-  QLineEdit *ConoEd, *TpEd, *AcDateEd, *AcDaynoEd, *NewAcDateEd;
-  QCheckBox *SameDayChk, *ShowOneCoChk, *StayOnTopChk;
-  QPushButton *FindBn, *CopyAcBn, *CopyAcChkrBn;
+  QLineEdit *AcDateEd, *AcDaynoEd, *NewAcDateEd;
+  QPushButton *CopyAcBn, *CopyAcChkrBn;
   TsDbNavigator *AcDn, *AcChkrDn;
   TsDbGrid *AcDg, *AcChkrDg;
 
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  void RangeHeaders(const std::string& coNo, const std::string& tp);
   TAcDm& dm_;
 };
 

@@ -2,16 +2,13 @@
 #include "data/IoCopyForm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "data/AcForm.h"
 #include "data/DmUnit.h"
 #include "data/Lookup.h"
 #include "foundation/BaseDmUnit.h"
@@ -24,18 +21,12 @@
 
 TIoCopyForm* IoCopyForm = nullptr;
 
+using namespace copydlg;
+
 namespace {
 
 constexpr int kNumberCeiling = 20000;
 
-void Show(const std::string& text) { ui::Dialogs().Message(text); }
-std::string Str(const db::DataSet& ds, const std::string& field) { return ds.FieldByName(field).AsString(); }
-int Int(const db::DataSet& ds, const std::string& field) {
-  return static_cast<int>(ds.FieldByName(field).AsInteger());
-}
-void Set(db::DataSet& ds, const std::string& field, const std::string& v) { ds.FieldByName(field).SetAsString(v); }
-bool HasRow(db::DataSet& ds) { return ds.Active() && !ds.IsEmpty(); }
-std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 std::string Q(const std::string& field) { return "\"" + field + "\""; }
 
 std::string HeaderIndex() { return "CoNo;Tp;" + FldIoDate + ";" + FldIoDayNo; }
@@ -48,31 +39,6 @@ int NextNumber(db::Database& data, const std::string& sql, const std::vector<db:
   }
   const db::Value top = q.Fields(0).GetValue();
   return std::max<int>(top.IsNull() ? 1 : static_cast<int>(top.AsInteger()) + 1, 1);
-}
-
-void CopyRow(const db::DataSet& src, db::DataSet& dst) {
-  const int n = std::min(src.FieldCount(), dst.FieldCount());
-  for (int i = 0; i < n; ++i) {
-    db::Field& to = dst.Fields(i);
-    if (to.Calculated()) continue;
-    if (const db::Field* from = src.FindField(to.FieldName())) to.SetValue(from->GetValue());
-  }
-}
-
-void ClearAll(db::DataSet& ds, std::initializer_list<std::string> fields) {
-  for (const auto& f : fields)
-    if (db::Field* fld = ds.FindField(f)) fld->Clear();
-}
-
-void CancelAll(std::initializer_list<db::DataSet*> sets) {
-  for (db::DataSet* s : sets)
-    if (s->Active()) s->Cancel();
-}
-
-void Reopen(TsTable& t) {
-  if (!t.Active()) return;
-  t.Close();
-  t.Open();
 }
 
 }  // namespace
@@ -91,15 +57,10 @@ void NextIoItemNo(TDm& dm, const std::string& date, int dayNo, int& itemNo) {
                       {CurCoNo, CurTp, date, dayNo, kNumberCeiling});
 }
 
-TIoCopyForm::TIoCopyForm(TDm& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
+TIoCopyForm::TIoCopyForm(TDm& dm, QWidget* parent) : TCopyDlgBase(parent), dm_(dm) {
   setObjectName("IoCopyForm");
   setWindowTitle("IoCopyForm");
-  auto table = [&dm](TsTable& t, const char* name, const char* file) {
-    t.Name = name;
-    t.SetDatabase(&dm.Data());
-    t.SetTableName(file);
-    t.SaveNow = true;
-  };
+  auto table = [&dm](TsTable& t, const char* name, const char* file) { SetUpTable(t, dm.Data(), name, file); };
   table(Io_, "Io_", "Io.db");
   Io_.chName = "憑單";
   Io_.isMaster = true;
@@ -115,57 +76,29 @@ TIoCopyForm::TIoCopyForm(TDm& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   IoF_.SetIndexFieldNames(HeaderIndex());
   table(IoChkrF_, "IoChkrF_", "IoChkr.DB");
   IoChkrF_.SetIndexFieldNames(HeaderIndex() + ";" + FldIoItemNo);
-  auto formats = [](db::DataSet& ds, std::initializer_list<const std::string*> money) {
-    if (db::Field* f = ds.FindField(FldIoDate)) f->OnSetText = &TAcForm::DateSetText;
-    for (const std::string* n : money)
-      if (db::Field* f = ds.FindField(*n)) f->OnGetText = &TAcForm::MnyGetText;
-  };
-  Io_.AfterOpen = [formats](db::DataSet& ds) { formats(ds, {&FldDmny, &FldCmny}); };
-  IoChkr_.AfterOpen = [formats](db::DataSet& ds) { formats(ds, {&FldMny}); };
+  Io_.AfterOpen = [](db::DataSet& ds) { SetFormats(ds, FldIoDate, {&FldDmny, &FldCmny}); };
+  IoChkr_.AfterOpen = [](db::DataSet& ds) { SetFormats(ds, FldIoDate, {&FldMny}); };
 
-  auto edit = [this](const char* name) {
-    auto* e = new QLineEdit(this);
-    e->setObjectName(name);
-    return e;
-  };
-  auto check = [this](const char* name, const char* caption) {
-    auto* c = new QCheckBox(QString::fromUtf8(caption), this);
-    c->setObjectName(name);
-    return c;
-  };
-  auto button = [this](const char* name, const char* caption) {
-    auto* b = new QPushButton(QString::fromUtf8(caption), this);
-    b->setObjectName(name);
-    return b;
-  };
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");
   auto* page = new QWidget(PageControl);
   page->setObjectName("IoTs");
   PageControl->addTab(page, QString::fromUtf8("憑單"));
-  ConoEd = edit("ConoEd");
-  TpEd = edit("TpEd");
-  IoDateEd = edit("IoDateEd");
-  NewIoDateEd = edit("NewIoDateEd");
-  SameDayChk = check("SameDayChk", "設為同一天");
-  ShowOneCoChk = check("ShowOneCoChk", "只顯示目前公司");
+  ConoEd = NewEdit("ConoEd");
+  TpEd = NewEdit("TpEd");
+  IoDateEd = NewEdit("IoDateEd");
+  NewIoDateEd = NewEdit("NewIoDateEd");
+  SameDayChk = NewCheck("SameDayChk", "設為同一天");
+  ShowOneCoChk = NewCheck("ShowOneCoChk", "只顯示目前公司");
   ShowOneCoChk->setChecked(true);
-  StayOnTopChk = check("StayOnTopChk", "留在上層");
+  StayOnTopChk = NewCheck("StayOnTopChk", "留在上層");
   StayOnTopChk->hide();
   StayOnTopChk->setEnabled(false);
-  FindBn = button("FindBn", "尋 找");
-  CopyIoBn = button("CopyIoBn", "抄這張");
-  CopyIoChkrBn = button("CopyIoChkrBn", "抄這筆");
-  auto navigator = [this](const char* name, db::DataSource* ds) {
-    auto* n = new TsDbNavigator(this);
-    n->setObjectName(name);
-    n->SetDataSource(ds);
-    for (int b = TsDbNavigator::nbInsert; b < TsDbNavigator::kButtons; ++b)
-      n->ButtonAt(static_cast<TsDbNavigator::Button>(b))->hide();
-    return n;
-  };
-  IoDn = navigator("IoDn", &IoDs);
-  IoChkrDn = navigator("IoChkrDn", &IoChkrDs);
+  FindBn = NewButton("FindBn", "尋 找");
+  CopyIoBn = NewButton("CopyIoBn", "抄這張");
+  CopyIoChkrBn = NewButton("CopyIoChkrBn", "抄這筆");
+  IoDn = NewBrowseNavigator("IoDn", &IoDs);
+  IoChkrDn = NewBrowseNavigator("IoChkrDn", &IoChkrDs);
   IoDg = new TsDbGrid(this);
   IoDg->setObjectName("IoDg");
   IoDg->SetDataSource(&IoDs);
@@ -205,11 +138,9 @@ TIoCopyForm::TIoCopyForm(TDm& dm, QWidget* parent) : QDialog(parent), dm_(dm) {
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(PageControl);
 
-  connect(FindBn, &QPushButton::clicked, this, [this] { FindBnClick(); });
-  connect(ShowOneCoChk, &QCheckBox::clicked, this, [this] { ShowOneCoChkClick(); });
+  SetUp(Io_, IoChkr_, IoDateEd);
   connect(CopyIoBn, &QPushButton::clicked, this, [this] { CopyIoBnClick(); });
   connect(CopyIoChkrBn, &QPushButton::clicked, this, [this] { CopyIoChkrBnClick(); });
-  IoDateEd->installEventFilter(this);
   if (BaseDm) RestoreGridLayouts(BaseDm->Inif, this, "IoCopyForm");
 }
 
@@ -222,59 +153,9 @@ TIoCopyForm::~TIoCopyForm() {
   if (IoCopyForm == this) IoCopyForm = nullptr;
 }
 
-bool TIoCopyForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == IoDateEd && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      FindBnClick();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
+void TIoCopyForm::FormShow() { ShowPair(); }
 
-void TIoCopyForm::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  FormShow();
-}
-
-void TIoCopyForm::closeEvent(QCloseEvent* event) {
-  FormClose();
-  QDialog::closeEvent(event);
-}
-
-void TIoCopyForm::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
-}
-
-void TIoCopyForm::FormShow() {
-  Io_.OpenIfClosed();
-  IoChkr_.OpenIfClosed();
-  if (Trim(Text(ConoEd)).empty()) ConoEd->setText(QString::fromStdString(CurCoNo));
-  if (Trim(Text(TpEd)).empty()) TpEd->setText(QString::fromStdString(CurTp));
-  if (ShowOneCoChk->isChecked()) Io_.SetRange({Text(ConoEd), Text(TpEd)}, {Text(ConoEd), Text(TpEd)});
-  FindBnClick();
-  IoDateEd->setFocus();
-}
-
-void TIoCopyForm::FormActivate() {
-  Io_.OpenIfClosed();
-  IoChkr_.OpenIfClosed();
-}
-
-void TIoCopyForm::FormClose() {
-  Io_.CloseIfOpen();
-  IoChkr_.CloseIfOpen();
-}
-
-void TIoCopyForm::ShowOneCoChkClick() {
-  if (!Io_.Active()) return;
-  if (ShowOneCoChk->isChecked())
-    Io_.SetRange({Text(ConoEd), Text(TpEd)}, {Text(ConoEd), Text(TpEd)});
-  else
-    Io_.CancelRange();
-}
+void TIoCopyForm::FormClose() { CloseTables(); }
 
 void TIoCopyForm::FindBnClick() {
   std::string date = Text(IoDateEd);
@@ -285,16 +166,7 @@ void TIoCopyForm::FindBnClick() {
 
 bool TIoCopyForm::FindIoLine(const std::string& coNo, const std::string& tp, const std::string& date, int dayNo,
                              int itemNo) {
-  Io_.OpenIfClosed();
-  IoChkr_.OpenIfClosed();
-  Io_.SetRange({coNo, tp}, {coNo, tp});
-  if (!Io_.FindKey({coNo, tp, date, dayNo})) {
-    Io_.FindNearest({coNo, tp, date});
-    return false;
-  }
-  for (IoChkr_.First(); !IoChkr_.Eof(); IoChkr_.Next())
-    if (Int(IoChkr_, FldIoItemNo) == itemNo) break;
-  return true;
+  return FindLine(coNo, tp, {coNo, tp, date, dayNo}, {coNo, tp, date}, FldIoItemNo, itemNo);
 }
 
 void TIoCopyForm::CopyIoBnClick() {
@@ -305,9 +177,7 @@ void TIoCopyForm::CopyIoBnClick() {
   if (!CheckDate(date, true)) return;
   const std::string target = SameDayChk->isChecked() ? Str(Io_, FldIoDate) : date;
   NewIoDateEd->setText(QString::fromStdString(target));
-  db::Database& data = *Io_.GetDatabase();
-  data.StartTransaction();
-  try {
+  const bool copied = InTransaction(*Io_.GetDatabase(), {&IoF_, &IoChkrF_, &IoChkr_, &Io_}, Io_, [&] {
     int dayNo = 1;
     NextIoDayNo(dm_, target, dayNo);
     IoF_.OpenIfClosed();
@@ -317,11 +187,8 @@ void TIoCopyForm::CopyIoBnClick() {
     Set(IoF_, FldTp, CurTp);
     Set(IoF_, FldIoDate, target);
     IoF_.FieldByName(FldIoDayNo).SetAsInteger(dayNo);
-    RefreshToday();
-    Set(IoF_, FldInputDate, TodayYmd);
-    Set(IoF_, FldInputTime, NowTime);
-    Set(IoF_, FldUser, LoginId);
-    ClearAll(IoF_, {"AcDate", "AcDayno", FldTick});
+    StampInput(IoF_);
+    ClearFields(IoF_, {"AcDate", "AcDayno", FldTick});
     IoF_.Post();
     IoChkrF_.OpenIfClosed();
     for (IoChkr_.First(); !IoChkr_.Eof(); IoChkr_.Next()) {
@@ -331,30 +198,14 @@ void TIoCopyForm::CopyIoBnClick() {
       Set(IoChkrF_, FldTp, CurTp);
       for (const std::string* f : {&FldIoDate, &FldIoDayNo, &FldInputDate, &FldInputTime, &FldUser})
         IoChkrF_.FieldByName(*f).SetValue(IoF_.FieldByName(*f).GetValue());
-      ClearAll(IoChkrF_, {FldAcDate, FldAcDayNo, FldAcItemNo, FldTick});
+      ClearFields(IoChkrF_, {FldAcDate, FldAcDayNo, FldAcItemNo, FldTick});
       IoChkrF_.Post();
-      IoChkr_.Edit();
-      Set(IoChkr_, FldTick, "Z");
-      IoChkr_.Post();
+      MarkCopied(IoChkr_);
     }
-    Io_.Edit();
-    Set(Io_, FldTick, "Z");
-    Io_.Post();
-    data.Commit();
-  } catch (const std::exception& e) {
-    CancelAll({&IoF_, &IoChkrF_, &IoChkr_, &Io_});
-    data.Rollback();
-    if (Io_.Active()) Io_.Refresh();
-    if (!dynamic_cast<const db::EAbort*>(&e)) Show(e.what());
-    return;
-  }
-  Reopen(dm_.Io_);
-  Reopen(dm_.IoChkr_);
-  if (dm_.Io_.Active()) {
-    const auto keys = dm_.Io_.KeyFields();
-    if (keys.size() >= 3 && db::SameName(keys[2], FldIoDate))
-      dm_.Io_.SetRange({CurCoNo, CurTp, target}, {CurCoNo, CurTp, target});
-  }
+    MarkCopied(Io_);
+  });
+  if (!copied) return;
+  ShowCopiedVoucher(dm_.Io_, dm_.IoChkr_, FldIoDate, target);
   IoF_.Close();
   IoChkrF_.Close();
 }
@@ -373,9 +224,7 @@ void TIoCopyForm::CopyIoChkrBnClick() {
   }
   const std::string date = Str(voucher, FldIoDate);
   const int dayNo = Int(voucher, FldIoDayNo);
-  db::Database& data = *IoChkr_.GetDatabase();
-  data.StartTransaction();
-  try {
+  const bool copied = InTransaction(*IoChkr_.GetDatabase(), {&IoChkrF_, &IoChkr_}, IoChkr_, [&] {
     int itemNo = 1;
     NextIoItemNo(dm_, date, dayNo, itemNo);
     IoChkrF_.OpenIfClosed();
@@ -388,21 +237,13 @@ void TIoCopyForm::CopyIoChkrBnClick() {
     IoChkrF_.FieldByName(FldIoItemNo).SetAsInteger(itemNo);
     for (const std::string* f : {&FldInputDate, &FldInputTime, &FldUser})
       IoChkrF_.FieldByName(*f).SetValue(voucher.FieldByName(*f).GetValue());
-    ClearAll(IoChkrF_, {FldAcDate, FldAcDayNo, FldAcItemNo, FldTick});
+    ClearFields(IoChkrF_, {FldAcDate, FldAcDayNo, FldAcItemNo, FldTick});
     IoChkrF_.Post();
-    IoChkr_.Edit();
-    Set(IoChkr_, FldTick, "Z");
-    IoChkr_.Post();
+    MarkCopied(IoChkr_);
     // The line counts in its voucher's totals, computed the module's way.
     dm_.UpdateIoTotals(date, dayNo);
-    data.Commit();
-  } catch (const std::exception& e) {
-    CancelAll({&IoChkrF_, &IoChkr_});
-    data.Rollback();
-    if (IoChkr_.Active()) IoChkr_.Refresh();
-    if (!dynamic_cast<const db::EAbort*>(&e)) Show(e.what());
-    return;
-  }
+  });
+  if (!copied) return;
   IoChkrF_.Close();
   Reopen(dm_.IoChkr_);
   if (voucher.State() == db::DataSetState::Browse) voucher.Refresh();

@@ -8,14 +8,10 @@
 // voucher's totals. Each copy is one transaction.
 #pragma once
 
-#include <QDialog>
-
 #include <string>
 
-#include "foundation/sTable.h"
-#include "platform/db/Db.h"
+#include "data/CopyDlgBase.h"
 
-class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
@@ -29,7 +25,7 @@ class TsDbNavigator;
 void NextIoDayNo(TDm& dm, const std::string& date, int& dayNo);
 void NextIoItemNo(TDm& dm, const std::string& date, int dayNo, int& itemNo);
 
-class TIoCopyForm : public QDialog {
+class TIoCopyForm : public TCopyDlgBase {
   Q_OBJECT
  public:
   explicit TIoCopyForm(TDm& dm, QWidget* parent = nullptr);
@@ -40,11 +36,9 @@ class TIoCopyForm : public QDialog {
   // date). True when found.
   bool FindIoLine(const std::string& coNo, const std::string& tp, const std::string& date, int dayNo, int itemNo);
 
-  void FormShow();
-  void FormActivate();
-  void FormClose();
-  void FindBnClick();
-  void ShowOneCoChkClick();
+  void FormShow() override;
+  void FormClose() override;
+  void FindBnClick() override;
   void CopyIoBnClick();
   void CopyIoChkrBnClick();
 
@@ -52,17 +46,10 @@ class TIoCopyForm : public QDialog {
   TsTable Io_, IoChkr_, IoF_, IoChkrF_;
 
   QTabWidget* PageControl;
-  QLineEdit *ConoEd, *TpEd, *IoDateEd, *NewIoDateEd;
-  QCheckBox *SameDayChk, *ShowOneCoChk, *StayOnTopChk;
-  QPushButton *FindBn, *CopyIoBn, *CopyIoChkrBn;
+  QLineEdit *IoDateEd, *NewIoDateEd;
+  QPushButton *CopyIoBn, *CopyIoChkrBn;
   TsDbNavigator *IoDn, *IoChkrDn;
   TsDbGrid *IoDg, *IoChkrDg;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   TDm& dm_;
