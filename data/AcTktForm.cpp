@@ -290,6 +290,51 @@ void TTktForm::RelTktDgShiftEnter() {
   });
 }
 
+void TTktForm::InsertLink(TsTable& line, TsTable& voucher) {
+  PostIfEditing(line);
+  PostIfEditing(voucher);
+  PostIfEditing(*tkt_);
+  if (!HasRow(line)) {
+    Show("請先選擇或新增一筆憑單分錄");
+    if (rel_->Active()) rel_->Cancel();
+    return;
+  }
+  rel_->OpenIfClosed();
+  rel_->Append();
+}
+
+void TTktForm::PostLink(TsTable& line, TTktSide side, const std::string& dateField, const std::string& dayField,
+                        const std::string& itemField, const std::vector<db::Value>& editKey) {
+  if (!HasRow(line)) {
+    PostIfEditing(*rel_);
+    return;
+  }
+  PostRelTktAdopting(*rel_, side, Str(line, dateField), Int(line, dayField), Int(line, itemField), editKey);
+}
+
+void TTktForm::InsertNote(TsTable& line, TsTable& voucher) {
+  PostIfEditing(*rel_);
+  PostIfEditing(line);
+  PostIfEditing(voucher);
+  if (!HasRow(*rel_)) {
+    Show("請先選擇或新增票據關連");
+    if (tkt_->Active()) tkt_->Cancel();
+    return;
+  }
+  tkt_->OpenIfClosed();
+  if (!tkt_->IsEmpty()) return;  // the link has its note
+  tkt_->Append();
+}
+
+void TTktForm::ShowLink() {
+  TktPrevNoEd->setFocus();
+  if (!HasRow(*rel_)) {
+    FirmNoTLb->clear();
+    FirmTLb->clear();
+  }
+  RelDsDataChange();
+}
+
 void TTktForm::showEvent(QShowEvent* event) { QDialog::showEvent(event); }
 
 void TTktForm::closeEvent(QCloseEvent* event) {
@@ -330,52 +375,16 @@ void TAcTktForm::showEvent(QShowEvent* event) {
   FormShow();
 }
 
-void TAcTktForm::FormShow() {
-  TktPrevNoEd->setFocus();
-  if (!HasRow(*rel_)) {
-    FirmNoTLb->clear();
-    FirmTLb->clear();
-  }
-  RelDsDataChange();
-}
+void TAcTktForm::FormShow() { ShowLink(); }
 
-void TAcTktForm::RelTkt_InsBnClick() {
-  TsTable& entry = acDm_.AcChkr_;
-  PostIfEditing(entry);
-  PostIfEditing(acDm_.Ac_);
-  PostIfEditing(*tkt_);
-  if (!HasRow(entry)) {
-    Show("請先選擇或新增一筆憑單分錄");
-    if (rel_->Active()) rel_->Cancel();
-    return;
-  }
-  rel_->OpenIfClosed();
-  rel_->Append();
-}
+void TAcTktForm::RelTkt_InsBnClick() { InsertLink(acDm_.AcChkr_, acDm_.Ac_); }
 
 void TAcTktForm::RelTkt_PostBnClick() {
-  TsTable& entry = acDm_.AcChkr_;
-  if (!HasRow(entry)) {
-    PostIfEditing(*rel_);
-    return;
-  }
-  PostRelTktAdopting(*rel_, TTktSide::Ledger, Str(entry, FldAcDate), Int(entry, FldAcDayNo), Int(entry, FldAcItemNo),
-                     rules_ ? rules_->EditKey() : std::vector<db::Value>{});
+  PostLink(acDm_.AcChkr_, TTktSide::Ledger, FldAcDate, FldAcDayNo, FldAcItemNo,
+           rules_ ? rules_->EditKey() : std::vector<db::Value>{});
 }
 
-void TAcTktForm::Tkt_InsBnClick() {
-  PostIfEditing(*rel_);
-  PostIfEditing(acDm_.AcChkr_);
-  PostIfEditing(acDm_.Ac_);
-  if (!HasRow(*rel_)) {
-    Show("請先選擇或新增票據關連");
-    if (tkt_->Active()) tkt_->Cancel();
-    return;
-  }
-  tkt_->OpenIfClosed();
-  if (!tkt_->IsEmpty()) return;  // the link has its note
-  tkt_->Append();
-}
+void TAcTktForm::Tkt_InsBnClick() { InsertNote(acDm_.AcChkr_, acDm_.Ac_); }
 
 void TAcTktForm::DayTktMnyBnClick() {
   TsTable& entry = acDm_.AcChkr_;

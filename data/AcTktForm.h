@@ -78,6 +78,19 @@ class TTktForm : public QDialog, public TTktBoxes {
   void Bind(TsTable& rel, TsTable& tkt);
   // Runs f, turning a refusal into nothing and any other error into its message.
   void Guard(const std::function<void()>& f);
+  // The twins' steps on their line (the current entry or cashier line) and its voucher.
+  // 新增 link: the line, the voucher and the note saved first; refused without a line.
+  void InsertLink(TsTable& line, TsTable& voucher);
+  // 存檔 link: saved through PostRelTktAdopting on the line's key (its date, day and item
+  // fields); without a line, only posted when being edited.
+  void PostLink(TsTable& line, TTktSide side, const std::string& dateField, const std::string& dayField,
+                const std::string& itemField, const std::vector<db::Value>& editKey);
+  // 新增 note: the link, the line and the voucher saved first; refused without a link, nothing
+  // when the link has its note.
+  void InsertNote(TsTable& line, TsTable& voucher);
+  // On show: the focus on the numbering box, the firm labels cleared without a link, then the
+  // link-change handler.
+  void ShowLink();
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

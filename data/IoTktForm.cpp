@@ -15,15 +15,8 @@ TIoTktForm* IoTktForm = nullptr;
 
 namespace {
 
-void Show(const std::string& text) { ui::Dialogs().Message(text); }
 std::string Str(const db::DataSet& ds, const std::string& field) { return ds.FieldByName(field).AsString(); }
-int Int(const db::DataSet& ds, const std::string& field) {
-  return static_cast<int>(ds.FieldByName(field).AsInteger());
-}
 bool HasRow(db::DataSet& ds) { return ds.Active() && !ds.IsEmpty(); }
-void PostIfEditing(db::DataSet& ds) {
-  if (ds.Active() && (ds.State() == db::DataSetState::Insert || ds.State() == db::DataSetState::Edit)) ds.Post();
-}
 
 }  // namespace
 
@@ -49,53 +42,19 @@ void TIoTktForm::FormShow() {
     rel_->OpenIfClosed();
     tkt_->OpenIfClosed();
   });
-  TktPrevNoEd->setFocus();
-  if (!HasRow(*rel_)) {
-    FirmNoTLb->clear();
-    FirmTLb->clear();
-  }
-  RelDsDataChange();
+  ShowLink();
 }
 
 void TIoTktForm::RelTkt_DelChkClick() { dm_.IoRelTkt_.AllowDeleteMaster = RelTkt_DelChk->isChecked(); }
 
-void TIoTktForm::RelTkt_InsBnClick() {
-  TsTable& line = dm_.IoChkr_;
-  PostIfEditing(line);
-  PostIfEditing(dm_.Io_);
-  PostIfEditing(*tkt_);
-  if (!HasRow(line)) {
-    Show("請先選擇或新增一筆憑單分錄");
-    if (rel_->Active()) rel_->Cancel();
-    return;
-  }
-  rel_->OpenIfClosed();
-  rel_->Append();
-}
+void TIoTktForm::RelTkt_InsBnClick() { InsertLink(dm_.IoChkr_, dm_.Io_); }
 
 void TIoTktForm::RelTkt_PostBnClick() {
-  TsTable& line = dm_.IoChkr_;
-  if (!HasRow(line)) {
-    PostIfEditing(*rel_);
-    return;
-  }
-  PostRelTktAdopting(*rel_, TTktSide::Cashier, Str(line, FldIoDate), Int(line, FldIoDayNo), Int(line, FldIoItemNo),
-                     rules_ ? rules_->EditKey() : std::vector<db::Value>{});
+  PostLink(dm_.IoChkr_, TTktSide::Cashier, FldIoDate, FldIoDayNo, FldIoItemNo,
+           rules_ ? rules_->EditKey() : std::vector<db::Value>{});
 }
 
-void TIoTktForm::Tkt_InsBnClick() {
-  PostIfEditing(*rel_);
-  PostIfEditing(dm_.IoChkr_);
-  PostIfEditing(dm_.Io_);
-  if (!HasRow(*rel_)) {
-    Show("請先選擇或新增票據關連");
-    if (tkt_->Active()) tkt_->Cancel();
-    return;
-  }
-  tkt_->OpenIfClosed();
-  if (!tkt_->IsEmpty()) return;  // the link has its note
-  tkt_->Append();
-}
+void TIoTktForm::Tkt_InsBnClick() { InsertNote(dm_.IoChkr_, dm_.Io_); }
 
 void TIoTktForm::DayTktMnyBnClick() {
   TsTable& line = dm_.IoChkr_;
