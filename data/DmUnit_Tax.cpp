@@ -204,9 +204,13 @@ void TDm::BuildTaxMediaRecord(int serial) {
   {
     const std::string dataYm = Trim(Str(t, "DataYm"));
     std::string v;
-    if (dataYm.size() >= 5 && AllDigits(dataYm)) {
+    std::optional<std::string> roc;
+    if (dataYm.size() == 5 && AllDigits(dataYm)) {
       v = dataYm;
-    } else if (std::optional<std::string> roc = RocYm(Str(t, "Ym"))) {
+    } else if (dataYm.size() > 5 && (roc = RocYm(dataYm))) {
+      // A longer data month (a Gregorian one, or one with a separator) in its five-character form.
+      v = *roc;
+    } else if ((roc = RocYm(Str(t, "Ym")))) {
       v = *roc;
     } else {
       // Not a year-month at all: still exactly five characters.

@@ -604,4 +604,40 @@ TEST_F(DmTest, TheJournalSourceFollowsTheCurrentLineWhileAttached) {
   EXPECT_EQ(CurIoDailyDayNo, 5);
 }
 
+// A stored tax row rebuilt later (as the filing-file run does): its data month becomes the
+// five-character ROC month whatever form it was kept in, so the record keeps its 81 columns.
+TEST_F(DmTest, ARebuiltTaxRowHasTheFiveCharacterRocDataMonth) {
+  struct Case {
+    const char* style;
+    std::string ym, dataYm, want;
+  };
+  const Case cases[] = {
+      {"C", " 10907", "10905", "10905"},    // already five digits: kept
+      {"U", "202007", "202005", "10905"},   // Gregorian six digits
+      {"U", "202007", "2020/05", "10905"},  // with a separator
+      {"U", "202007", "", "10907"},         // blank: the filing month
+      {"C", " 10907", "9107", "10907"},     // too short: the filing month
+  };
+  const std::string savedType = YmdType, savedStyle = YmdStyle;
+  int sno = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.style) + " " + c.dataYm);
+    YmdType = YmdStyle = c.style;
+    ++sno;
+    Exec("insert into Tax (CoNo, Tp, Ym, Sno, DataYm, Mny, Tax) values ('1', 'A', :y, :s, :d, '5', '0')",
+         {c.ym, sno, c.dataYm});
+    OpenOnPair(dm->Tax_, "Cono;Tp;Ym;Sno");
+    ASSERT_TRUE(dm->Tax_.Locate("Ym;Sno", {c.ym, sno}));
+    dm->Tax_.Edit();
+    dm->BuildTaxMediaRecord(sno);
+    dm->Tax_.Post();
+    const std::string line = TDm::TaxMediaLine(dm->Tax_);
+    EXPECT_EQ(line.size(), 81u);
+    EXPECT_EQ(line.substr(11, 12), Format("%7.7d", sno) + c.want);
+    EXPECT_EQ(line.substr(49, 12), "000000000005");  // the fields after it stay in place
+  }
+  YmdType = savedType;
+  YmdStyle = savedStyle;
+}
+
 }  // namespace
