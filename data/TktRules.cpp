@@ -181,6 +181,54 @@ void PostRelTktAdopting(TsTable& rel, TTktSide side, const std::string& date, in
   rel.Locate(FldTktNo + ";" + FldMnyTp, {tktNo, mnyTp});
 }
 
+void NoteDateSetText(db::Field& f, const std::string& text) {
+  std::string t = text;
+  CheckDate(t, true);
+  f.SetAsString(t);
+}
+
+void NoteFirmNoSetText(db::Field& f, const std::string& text) {
+  db::DataSet& ds = f.GetDataSet();
+  const std::string dir = Str(ds, FldIoTp);
+  const bool in = dir == "收";
+  if (in || dir == "付") {
+    const std::string prefix = in ? "客戶_" : "廠商_";
+    if (LookupFound(Answer(prefix + (in ? "以客戶編號查客戶" : "以廠商編號查廠商") + text))) {
+      Set(ds, FldPayee, Answer(prefix + "FullName"));
+      f.SetAsString(Answer(prefix + (in ? "CustNo" : "FirmNo")));
+      return;
+    }
+  }
+  f.SetAsString(text);
+}
+
+void NoteSavAccNoSetText(db::Field& f, const std::string& text) {
+  db::DataSet& ds = f.GetDataSet();
+  if (Str(ds, FldIoTp) == "收") {
+    const std::string name = Answer("銀行帳戶_以帳號查帳戶名稱" + text);
+    if (LookupFound(name)) {
+      Set(ds, FldOurAccName, name);
+      f.SetAsString(Answer("銀行帳戶_帳號"));
+      return;
+    }
+  }
+  f.SetAsString(text);
+}
+
+bool NoteShown(TsTable& tkt, TsTable& rel) {
+  return HasRow(tkt) && HasRow(rel) && Str(tkt, FldTktNo) == Str(rel, FldTktNo) &&
+         tkt.State() == db::DataSetState::Browse;
+}
+
+void DeleteNoteOnConfirm(TsTable& tkt, const std::string& tktNo) {
+  tkt.OpenIfClosed();
+  if (!HasRow(tkt) || Str(tkt, FldTktNo) != tktNo) return;
+  if (Str(tkt, FldCashedDate) > "  010101" || Str(tkt, FldVoidDate) > "  010101") return;
+  if (!ui::Dialogs().Confirm("要刪除票據嗎：" + tktNo + " 請確定")) return;
+  if (!ui::Dialogs().Confirm("要刪除票據了：" + tktNo + " 最後確定")) return;
+  tkt.Delete();
+}
+
 // ---------------------------------------------------------------------------------------
 // Ledger side
 // ---------------------------------------------------------------------------------------
@@ -345,14 +393,7 @@ void TAcTktRules::AcRelTkt_AfterPost(db::DataSet&) {
 void TAcTktRules::AcRelTkt_BeforeDelete(db::DataSet& ds) {
   LockCheck(ds, Str(ds, FldAcDate), "已鎖住 [" + LockAcYmd + "] 以前的傳票", true);
   if (!RulesOn) return;
-  TsTable& tkt = dm_.AcTkt_;
-  tkt.OpenIfClosed();
-  const std::string tktNo = Str(ds, FldTktNo);
-  if (!HasRow(tkt) || Str(tkt, FldTktNo) != tktNo) return;
-  if (Str(tkt, FldCashedDate) > "  010101" || Str(tkt, FldVoidDate) > "  010101") return;
-  if (!ui::Dialogs().Confirm("要刪除票據嗎：" + tktNo + " 請確定")) return;
-  if (!ui::Dialogs().Confirm("要刪除票據了：" + tktNo + " 最後確定")) return;
-  tkt.Delete();
+  DeleteNoteOnConfirm(dm_.AcTkt_, Str(ds, FldTktNo));
 }
 
 void TAcTktRules::AcRelTkt_TktNoSetText(db::Field& f, const std::string& text) {
@@ -374,23 +415,16 @@ void TAcTktRules::AcTkt_AfterOpen(db::DataSet& ds) {
   auto text = [&ds](const std::string& field, std::function<void(db::Field&, const std::string&)> fn) {
     if (db::Field* f = ds.FindField(field)) f->OnSetText = std::move(fn);
   };
-  text(FldDueDate, AC_TKT_TEXT(AcTkt_IssueDateSetText));
-  text(FldIssueDate, AC_TKT_TEXT(AcTkt_IssueDateSetText));
+  text(FldDueDate, &NoteDateSetText);
+  text(FldIssueDate, &NoteDateSetText);
   for (const std::string* f : {&FldCashedDate, &FldVoidDate, &FldPickupDate})
     text(*f, [this](db::Field& fld, const std::string& t) { dm_.DateSetText(fld, t); });
   text(FldPayBankAccNo, AC_TKT_TEXT(AcTkt_PayAccNoSetText));
-  text(FldDepositBankAccNo, AC_TKT_TEXT(AcTkt_SavAccNoSetText));
-  text(FldFirmNo, AC_TKT_TEXT(AcTkt_FirmNoSetText));
+  text(FldDepositBankAccNo, &NoteSavAccNoSetText);
+  text(FldFirmNo, &NoteFirmNoSetText);
   dm_.MnyDisplay(ds, {FldMny});
   dm_.AcTktDs.SetDataSet(&dm_.AcTkt_);
 }
-
-namespace {
-bool NoteShown(TsTable& tkt, TsTable& rel) {
-  return HasRow(tkt) && HasRow(rel) && Str(tkt, FldTktNo) == Str(rel, FldTktNo) &&
-         tkt.State() == db::DataSetState::Browse;
-}
-}  // namespace
 
 void TAcTktRules::AcTkt_BeforeInsert(db::DataSet& ds) {
   TsTable& rel = dm_.AcRelTkt_;
@@ -472,27 +506,6 @@ void TAcTktRules::AcTkt_BeforePost(db::DataSet& ds) {
   }
 }
 
-void TAcTktRules::AcTkt_FirmNoSetText(db::Field& f, const std::string& text) {
-  db::DataSet& ds = f.GetDataSet();
-  const std::string dir = Str(ds, FldIoTp);
-  if (dir == "收") {
-    const std::string name = Answer("客戶_以客戶編號查客戶" + text);
-    if (LookupFound(name)) {
-      Set(ds, FldPayee, Answer("客戶_FullName"));
-      f.SetAsString(Answer("客戶_CustNo"));
-      return;
-    }
-  } else if (dir == "付") {
-    const std::string name = Answer("廠商_以廠商編號查廠商" + text);
-    if (LookupFound(name)) {
-      Set(ds, FldPayee, Answer("廠商_FullName"));
-      f.SetAsString(Answer("廠商_FirmNo"));
-      return;
-    }
-  }
-  f.SetAsString(text);
-}
-
 void TAcTktRules::AcTkt_PayAccNoSetText(db::Field& f, const std::string& text) {
   db::DataSet& ds = f.GetDataSet();
   if (Str(ds, FldIoTp) != "付") {
@@ -506,23 +519,4 @@ void TAcTktRules::AcTkt_PayAccNoSetText(db::Field& f, const std::string& text) {
   }
   Set(ds, FldOurAccName, name);
   f.SetAsString(Answer("銀行帳戶_帳號"));
-}
-
-void TAcTktRules::AcTkt_SavAccNoSetText(db::Field& f, const std::string& text) {
-  db::DataSet& ds = f.GetDataSet();
-  if (Str(ds, FldIoTp) == "收") {
-    const std::string name = Answer("銀行帳戶_以帳號查帳戶名稱" + text);
-    if (LookupFound(name)) {
-      Set(ds, FldOurAccName, name);
-      f.SetAsString(Answer("銀行帳戶_帳號"));
-      return;
-    }
-  }
-  f.SetAsString(text);
-}
-
-void TAcTktRules::AcTkt_IssueDateSetText(db::Field& f, const std::string& text) {
-  std::string t = text;
-  CheckDate(t, true);
-  f.SetAsString(t);
 }

@@ -87,6 +87,21 @@ struct TTktLink {
 std::optional<TTktLink> FindStoredLink(db::Database& data, const std::string& tktNo, const std::string& mnyTp,
                                        const std::vector<db::Value>& skip = {});
 
+// Field entry on a note, the same on both sides:
+// - a date, with messages and no date-range guard; a text that is not a date is stored as typed;
+// - 廠商編號/客戶編號 by the note's 出納別 (收: customer, 付: vendor): a known number takes its
+//   stored form and the payee its full name; any other text is stored as typed;
+// - the deposit account of a note of 出納別 收: a known account takes its stored form and the
+//   account name; any other text is stored as typed.
+void NoteDateSetText(db::Field& f, const std::string& text);
+void NoteFirmNoSetText(db::Field& f, const std::string& text);
+void NoteSavAccNoSetText(db::Field& f, const std::string& text);
+// The note view tkt shows, browsing, the note of the current link of rel.
+bool NoteShown(TsTable& tkt, TsTable& rel);
+// A link numbered tktNo is being deleted: its note (the current row of tkt when it is that
+// note and neither cashed nor voided) is deleted too when the user confirms twice.
+void DeleteNoteOnConfirm(TsTable& tkt, const std::string& tktNo);
+
 // Which voucher key a note window puts into a link.
 enum class TTktSide { Ledger, Cashier };
 
@@ -138,10 +153,7 @@ class TAcTktRules {
   void AcTkt_NewRecord(db::DataSet& ds);
   void AcTkt_BeforeEditOrDelete(db::DataSet& ds);
   void AcTkt_BeforePost(db::DataSet& ds);
-  void AcTkt_FirmNoSetText(db::Field& f, const std::string& text);
   void AcTkt_PayAccNoSetText(db::Field& f, const std::string& text);
-  void AcTkt_SavAccNoSetText(db::Field& f, const std::string& text);
-  void AcTkt_IssueDateSetText(db::Field& f, const std::string& text);
 
  private:
   void Caption(const std::string& text);
@@ -192,14 +204,10 @@ class TIoTktRules {
   void IoTkt_BeforeInsert(db::DataSet& ds);
   void IoTkt_NewRecord(db::DataSet& ds);
   void IoTkt_BeforePost(db::DataSet& ds);
-  void IoTkt_FirmNoSetText(db::Field& f, const std::string& text);
   void IoTkt_PayAccNoSetText(db::Field& f, const std::string& text);
-  void IoTkt_SavAccNoSetText(db::Field& f, const std::string& text);
   // Tkt_
   void Tkt_Rules(db::DataSet& ds);
   void Tkt_NewRecord(db::DataSet& ds);
-  // The shared date set-text of the cashier note views (no date-range guard).
-  static void DateSetText(db::Field& f, const std::string& text);
 
  private:
   [[noreturn]] void Fail(db::DataSet& ds, const std::string& text);

@@ -175,14 +175,7 @@ void TIoTktRules::IoRelTkt_AfterPost(db::DataSet&) {
 
 void TIoTktRules::IoRelTkt_BeforeDelete(db::DataSet& ds) {
   if (!RulesOn) return;
-  TDmTable& tkt = dm_.IoTkt_;
-  tkt.OpenIfClosed();
-  const std::string tktNo = Str(ds, FldTktNo);
-  if (!HasRow(tkt) || Str(tkt, FldTktNo) != tktNo) return;
-  if (Str(tkt, FldCashedDate) > "  010101" || Str(tkt, FldVoidDate) > "  010101") return;
-  if (!ui::Dialogs().Confirm("要刪除票據嗎：" + tktNo + " 請確定")) return;
-  if (!ui::Dialogs().Confirm("要刪除票據了：" + tktNo + " 最後確定")) return;
-  tkt.Delete();
+  DeleteNoteOnConfirm(dm_.IoTkt_, Str(ds, FldTktNo));
 }
 
 void TIoTktRules::IoRelTkt_TktNoSetText(db::Field& f, const std::string& text) {
@@ -205,35 +198,22 @@ void TIoTktRules::IoRelTkt_TktNoSetText(db::Field& f, const std::string& text) {
 // IoTkt_
 // ---------------------------------------------------------------------------------------
 
-void TIoTktRules::DateSetText(db::Field& f, const std::string& text) {
-  std::string t = text;
-  CheckDate(t, true);
-  f.SetAsString(t);
-}
-
 void TIoTktRules::IoTkt_Rules(db::DataSet& ds) {
   using DS = db::DataSet;
   auto text = [&ds](const std::string& field, std::function<void(db::Field&, const std::string&)> fn) {
     if (db::Field* f = ds.FindField(field)) f->OnSetText = std::move(fn);
   };
   for (const std::string* f : {&FldDueDate, &FldIssueDate, &FldCashedDate, &FldVoidDate, &FldPickupDate})
-    text(*f, &TIoTktRules::DateSetText);
+    text(*f, &NoteDateSetText);
   text(FldPayBankAccNo, [this](db::Field& f, const std::string& t) { IoTkt_PayAccNoSetText(f, t); });
-  text(FldDepositBankAccNo, [this](db::Field& f, const std::string& t) { IoTkt_SavAccNoSetText(f, t); });
-  text(FldFirmNo, [this](db::Field& f, const std::string& t) { IoTkt_FirmNoSetText(f, t); });
+  text(FldDepositBankAccNo, &NoteSavAccNoSetText);
+  text(FldFirmNo, &NoteFirmNoSetText);
   TDm::SetMoneyDisplay(ds, {FldMny});
   ds.BeforeInsert = [this](DS& d) { IoTkt_BeforeInsert(d); };
   ds.OnNewRecord = [this](DS& d) { IoTkt_NewRecord(d); };
   ds.AfterPost = nullptr;
   if (auto* t = dynamic_cast<TDmTable*>(&ds)) t->BeforeWrite = [this](DS& d) { IoTkt_BeforePost(d); };
 }
-
-namespace {
-bool NoteShown(TDmTable& tkt, TDmTable& rel) {
-  return HasRow(tkt) && HasRow(rel) && tkt.State() == db::DataSetState::Browse &&
-         Str(tkt, FldTktNo) == Str(rel, FldTktNo);
-}
-}  // namespace
 
 void TIoTktRules::IoTkt_BeforeInsert(db::DataSet& ds) {
   if (NoteShown(dm_.IoTkt_, dm_.IoRelTkt_)) {
@@ -312,21 +292,6 @@ void TIoTktRules::IoTkt_BeforePost(db::DataSet& ds) {
   }
 }
 
-void TIoTktRules::IoTkt_FirmNoSetText(db::Field& f, const std::string& text) {
-  db::DataSet& ds = f.GetDataSet();
-  const std::string dir = Str(ds, FldIoTp);
-  const bool in = dir == "收";
-  if (in || dir == "付") {
-    const std::string prefix = in ? "客戶_" : "廠商_";
-    if (LookupFound(Answer(prefix + (in ? "以客戶編號查客戶" : "以廠商編號查廠商") + text))) {
-      Set(ds, FldPayee, Answer(prefix + "FullName"));
-      f.SetAsString(Answer(prefix + (in ? "CustNo" : "FirmNo")));
-      return;
-    }
-  }
-  f.SetAsString(text);
-}
-
 void TIoTktRules::IoTkt_PayAccNoSetText(db::Field& f, const std::string& text) {
   db::DataSet& ds = f.GetDataSet();
   const std::string kind = HasRow(dm_.IoChkr_) ? Str(dm_.IoChkr_, FldMnyTp) : std::string();
@@ -343,26 +308,13 @@ void TIoTktRules::IoTkt_PayAccNoSetText(db::Field& f, const std::string& text) {
   f.SetAsString(Answer("銀行帳戶_帳號"));
 }
 
-void TIoTktRules::IoTkt_SavAccNoSetText(db::Field& f, const std::string& text) {
-  db::DataSet& ds = f.GetDataSet();
-  if (Str(ds, FldIoTp) == "收") {
-    const std::string name = Answer("銀行帳戶_以帳號查帳戶名稱" + text);
-    if (LookupFound(name)) {
-      Set(ds, FldOurAccName, name);
-      f.SetAsString(Answer("銀行帳戶_帳號"));
-      return;
-    }
-  }
-  f.SetAsString(text);
-}
-
 // ---------------------------------------------------------------------------------------
 // Tkt_
 // ---------------------------------------------------------------------------------------
 
 void TIoTktRules::Tkt_Rules(db::DataSet& ds) {
   for (const std::string* name : {&FldIssueDate, &FldDueDate, &FldPickupDate, &FldCashedDate, &FldVoidDate})
-    if (db::Field* f = ds.FindField(*name)) f->OnSetText = &TIoTktRules::DateSetText;
+    if (db::Field* f = ds.FindField(*name)) f->OnSetText = &NoteDateSetText;
   TDm::SetMoneyDisplay(ds, {FldMny});
   ds.OnNewRecord = [this](db::DataSet& d) { Tkt_NewRecord(d); };
 }
