@@ -50,6 +50,13 @@ std::string Text(const db::DataSet& ds, const std::string& field) {
   return f ? f->AsString() : std::string();
 }
 
+// A read or write of the records that failed throws: taken as "nothing applied", a failed
+// read would let an item be settled twice.
+bool Checked(const TsQuery& q, bool result) {
+  if (!result && !q.SqlError().empty()) throw db::EDatabaseError(q.SqlError());
+  return result;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -85,7 +92,7 @@ double TOffsetBook::AppliedToItem(const TEntryKey& open, const TEntryKey* except
     sql += " and not (PaidDate = :pd and PaidDayno = :pn and PaidItemno = :pi)";
     p = Concat(p, KeyParams(*exceptPaid));
   }
-  if (!q.OpenSql(sql, p)) return 0;
+  if (!Checked(q, q.OpenSql(sql, p))) return 0;
   return q.Fields(0).AsFloat();
 }
 
@@ -97,22 +104,22 @@ double TOffsetBook::AppliedBySettling(const TEntryKey& paid, const TEntryKey* ex
     sql += " and not (AcDate = :ad and AcDayno = :an and AcItemno = :ai)";
     p = Concat(p, KeyParams(*exceptOpen));
   }
-  if (!q.OpenSql(sql, p)) return 0;
+  if (!Checked(q, q.OpenSql(sql, p))) return 0;
   return q.Fields(0).AsFloat();
 }
 
 double TOffsetBook::RecordAmount(const TEntryKey& open, const TEntryKey& paid) {
   TsQuery q(data_);
-  if (!q.OpenSql("select PaidedMny from PaidRec where " + kOpenWhere +
+  if (!Checked(q, q.OpenSql("select PaidedMny from PaidRec where " + kOpenWhere +
                      " and PaidDate = :pd and PaidDayno = :pn and PaidItemno = :pi",
-                 Concat(PairKey(open), KeyParams(paid))))
+                 Concat(PairKey(open), KeyParams(paid)))))
     return 0;
   return q.Fields(0).AsFloat();
 }
 
 bool TOffsetBook::EntryAmount(const TEntryKey& key, double& amount) {
   TsQuery q(data_);
-  if (!q.OpenSql("select " + FldMny + " from AcChkr where " + kEntryWhere, PairKey(key))) return false;
+  if (!Checked(q, q.OpenSql("select " + FldMny + " from AcChkr where " + kEntryWhere, PairKey(key)))) return false;
   amount = q.Fields(0).AsFloat();
   return true;
 }
@@ -134,7 +141,7 @@ std::vector<RecRow> ReadRecords(db::Database& data, const TEntryKey& key, bool a
              : "select AcDate, AcDayno, AcItemno, PaidedMny, PaidMny from PaidRec where " + kPaidWhere +
                    " order by AcDate, AcDayno, AcItemno";
   std::vector<RecRow> rows;
-  if (!q.OpenSql(sql, PairKey(key))) return rows;
+  if (!Checked(q, q.OpenSql(sql, PairKey(key)))) return rows;
   for (; !q.Eof(); q.Next())
     rows.push_back({{q.Fields(0).AsString(), static_cast<int>(q.Fields(1).AsInteger()),
                      static_cast<int>(q.Fields(2).AsInteger())},
@@ -156,11 +163,12 @@ double TOffsetBook::RecomputeItem(const TEntryKey& open) {
   TsQuery w(data_);
   for (const RecRow& r : rows) {
     t = Round(t - r.paided);
-    w.RunSql("update PaidRec set AcLeftMny = :t, AcMny = :m where " + kOpenWhere +
+    Checked(w, w.RunSql("update PaidRec set AcLeftMny = :t, AcMny = :m where " + kOpenWhere +
                  " and PaidDate = :pd and PaidDayno = :pn and PaidItemno = :pi",
-             Concat(Concat({db::Value(t), db::Value(amount)}, PairKey(open)), KeyParams(r.other)));
+             Concat(Concat({db::Value(t), db::Value(amount)}, PairKey(open)), KeyParams(r.other))));
   }
-  if (stored) w.RunSql("update AcChkr set MnyLeft = :t where " + kEntryWhere, Concat({db::Value(t)}, PairKey(open)));
+  if (stored)
+    Checked(w, w.RunSql("update AcChkr set MnyLeft = :t where " + kEntryWhere, Concat({db::Value(t)}, PairKey(open))));
   scope.Commit();
   return t;
 }
@@ -175,11 +183,12 @@ double TOffsetBook::RecomputeSettling(const TEntryKey& paid) {
   TsQuery w(data_);
   for (const RecRow& row : rows) {
     r = Round(r - row.paided);
-    w.RunSql("update PaidRec set PaidLeftMny = :r, PaidMny = :m where " + kPaidWhere +
+    Checked(w, w.RunSql("update PaidRec set PaidLeftMny = :r, PaidMny = :m where " + kPaidWhere +
                  " and AcDate = :ad and AcDayno = :an and AcItemno = :ai",
-             Concat(Concat({db::Value(r), db::Value(amount)}, PairKey(paid)), KeyParams(row.other)));
+             Concat(Concat({db::Value(r), db::Value(amount)}, PairKey(paid)), KeyParams(row.other))));
   }
-  if (stored) w.RunSql("update AcChkr set MnyLeft = :r where " + kEntryWhere, Concat({db::Value(r)}, PairKey(paid)));
+  if (stored)
+    Checked(w, w.RunSql("update AcChkr set MnyLeft = :r where " + kEntryWhere, Concat({db::Value(r)}, PairKey(paid))));
   scope.Commit();
   return r;
 }
@@ -198,7 +207,7 @@ std::vector<std::string> TOffsetBook::RecordsNaming(const TEntryKey& key) {
       "select AcDate, AcDayno, AcItemno, PaidDate, PaidDayno, PaidItemno from PaidRec where Cono = :co and Tp = :tp "
       "and ((AcDate = :d and AcDayno = :n and AcItemno = :i) or (PaidDate = :d2 and PaidDayno = :n2 and "
       "PaidItemno = :i2)) order by AcDate, AcDayno, AcItemno, PaidDate, PaidDayno, PaidItemno";
-  if (!q.OpenSql(sql, Concat(PairKey(key), KeyParams(key)))) return out;
+  if (!Checked(q, q.OpenSql(sql, Concat(PairKey(key), KeyParams(key))))) return out;
   for (; !q.Eof(); q.Next()) {
     const TEntryKey a{q.Fields(0).AsString(), static_cast<int>(q.Fields(1).AsInteger()),
                       static_cast<int>(q.Fields(2).AsInteger())};

@@ -181,6 +181,24 @@ TEST_F(EraseTest, OpenedForLookingItAsksNothingAndAppliesNothing) {
   EXPECT_TRUE(Records().empty());
 }
 
+// A records table that cannot be read is an error, never "nothing applied yet".
+TEST_F(EraseTest, RecordsThatCannotBeReadOrWrittenAreAnErrorNotNothingApplied) {
+  item = AddEntry(" 1130105", 1, 1, "2101", "貸", "立", 500);
+  pay = AddEntry(" 1130110", 2, 1, "2101", "借", "沖", 800);
+  TOffsetBook book(Data());
+  Data().ExecDirect("alter table PaidRec rename to PaidRecAway");
+  double amount = 0;
+  EXPECT_TRUE(book.EntryAmount(item, amount));
+  EXPECT_THROW(book.AppliedToItem(item), std::exception);
+  EXPECT_THROW(book.AppliedBySettling(pay), std::exception);
+  EXPECT_THROW(book.RecordAmount(item, pay), std::exception);
+  EXPECT_THROW(book.RecomputeItem(item), std::exception);
+  EXPECT_THROW(book.RecordsNaming(item), std::exception);
+  Data().ExecDirect("alter table PaidRecAway rename to PaidRec");
+  EXPECT_EQ(book.AppliedToItem(item), 0);
+  EXPECT_EQ(book.RecomputeItem(item), 500);
+}
+
 TEST_F(EraseTest, AnUnknownAccountListsNothing) {
   AddEntry(" 1130105", 1, 1, "9999", "貸", "立", 500);
   pay = AddEntry(" 1130110", 2, 1, "2101", "借", "沖", 100);
