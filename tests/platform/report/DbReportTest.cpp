@@ -1,7 +1,8 @@
-// A report over real tables of the storage layer, through a small adapter of the report's
+// A report over real tables of the storage layer, through the shared adapter of the report's
 // data-source interface, rendered to PDF and read back.
 #include "ReportTestUtil.h"
 
+#include "foundation/ReportData.h"
 #include "platform/db/Db.h"
 
 #include <gtest/gtest.h>
@@ -14,34 +15,7 @@ using report_test::TextsOf;
 
 namespace {
 
-// A storage-layer dataset as a report data source; links a table to a master through the
-// table's own master link (same-named fields).
-class DbSource : public report::DataSource {
- public:
-  explicit DbSource(db::DataSet& ds) : ds_(ds) {}
-  void First() override { ds_.First(); }
-  void Next() override { ds_.Next(); }
-  void Prior() override { ds_.Prior(); }
-  bool Eof() const override { return ds_.Eof(); }
-  std::string FieldText(const std::string& f) const override { return ds_.FieldByName(f).DisplayText(); }
-  double FieldValue(const std::string& f) const override { return ds_.FieldByName(f).AsFloat(); }
-  bool LinkToMaster(const report::DataSource* master, const std::string& masterFields,
-                    const std::string& detailFields) override {
-    auto* table = dynamic_cast<db::Table*>(&ds_);
-    auto* m = dynamic_cast<const DbSource*>(master);
-    if (!table || !m || masterFields != detailFields) return false;
-    link_ = std::make_unique<db::DataSource>(&m->ds_);
-    table->Close();
-    table->SetMasterSource(link_.get());
-    table->SetMasterFields(masterFields);
-    table->Open();
-    return true;
-  }
-
- private:
-  db::DataSet& ds_;
-  std::unique_ptr<db::DataSource> link_;
-};
+using DbSource = DbReportSource;
 
 class DbReport : public ::testing::Test {
  protected:
@@ -225,4 +199,51 @@ TEST_F(DbReport, EmptyRangeOfARealTablePrintsNoPage) {
   r.AddBand(BandKind::PageHeader, "Head", 40);
   r.AddBand(BandKind::Detail, "Body", 20);
   EXPECT_TRUE(r.Run().pages.empty());
+}
+
+TEST_F(DbReport, AdapterKeepsAnExistingLinkAndPutsBackThePreviousOne) {
+  db::Table heads(*db_, "Io.DB"), lines(*db_, "IoChkr.DB"), other(*db_, "Io.DB");
+  heads.Open();
+  other.Open();
+  db::DataSource otherDs(&other);
+  lines.SetMasterSource(&otherDs);
+  lines.SetMasterFields("CoNo;Tp;憑單日期;憑單日張");
+  lines.Open();
+  {
+    DbSource hs(heads), ls(lines);
+    EXPECT_FALSE(ls.LinkToMaster(&hs, "CoNo;Tp", "CoNo;憑單日期"));  // different fields
+    EXPECT_FALSE(hs.LinkToMaster(&hs, "CoNo", "CoNo"));               // itself
+    ASSERT_TRUE(ls.LinkToMaster(&hs, "CoNo;Tp;憑單日期;憑單日張", "CoNo;Tp;憑單日期;憑單日張"));
+    EXPECT_NE(lines.MasterSource(), &otherDs);
+    heads.Last();
+    ls.First();
+    EXPECT_EQ(ls.FieldText("憑單日期"), "1150103");
+    EXPECT_EQ(ls.FieldText("憑單日張"), "8");
+    EXPECT_DOUBLE_EQ(ls.FieldValue("金額"), 3801.0);
+  }
+  EXPECT_EQ(lines.MasterSource(), &otherDs);  // the link the table had before the report
+  other.First();
+  lines.First();
+  EXPECT_EQ(lines.FieldByName("憑單日期").AsString(), "1150101");
+  EXPECT_EQ(lines.FieldByName("憑單日張").AsInteger(), 1);
+
+  // A table already linked to the report's master keeps that link.
+  DbSource os(other), ls(lines);
+  EXPECT_TRUE(ls.LinkToMaster(&os, "CoNo;Tp;憑單日期;憑單日張", "CoNo;Tp;憑單日期;憑單日張"));
+  EXPECT_EQ(lines.MasterSource(), &otherDs);
+}
+
+TEST_F(DbReport, AdapterOverAClosedOrEmptyDatasetGivesBlanks) {
+  db::Table heads(*db_, "Io.DB");
+  DbSource hs(heads);
+  EXPECT_TRUE(hs.Eof());
+  hs.First();
+  EXPECT_TRUE(hs.Eof());
+  heads.Open();
+  heads.SetRange({db::Value(std::string("9"))}, {db::Value(std::string("9"))});
+  hs.First();
+  EXPECT_TRUE(hs.Eof());
+  EXPECT_EQ(hs.FieldText("總金額"), "");
+  EXPECT_DOUBLE_EQ(hs.FieldValue("總金額"), 0.0);
+  EXPECT_THROW(hs.FieldText("NoSuchField"), db::EDatabaseError);
 }
