@@ -141,6 +141,20 @@ void TPickerForm::SetStayOnTop(bool on) {
   if (shown) show();
 }
 
+void TPickerForm::InsertTopRow(std::initializer_list<QWidget*> widgets, bool stretch) {
+  auto* row = new QHBoxLayout;
+  for (QWidget* w : widgets) row->addWidget(w);
+  if (stretch) row->addStretch(1);
+  static_cast<QVBoxLayout*>(layout())->insertLayout(0, row);
+}
+
+void TPickerForm::ShowFresh(TsTable& t) {
+  t.OpenIfClosed();
+  t.Refresh();
+  Dg->setFocus();
+  Dg->SendKey(Qt::Key_Right);
+}
+
 // ---------------------------------------------------------------------------------------
 // Accounts and departments
 // ---------------------------------------------------------------------------------------
@@ -151,12 +165,7 @@ void TKeepOpenPicker::AddChecks(const char* editableName) {
   KeepOpenChk = Check("KeepOpenChk", "保持開啟", this);
   QObject::connect(EditableChk, &QCheckBox::toggled, this, [this](bool on) { Dg->ReadOnly = !on; });
   QObject::connect(StayOnTopChk, &QCheckBox::toggled, this, [this](bool on) { SetStayOnTop(on); });
-  auto* row = new QHBoxLayout;
-  row->addWidget(EditableChk);
-  row->addWidget(StayOnTopChk);
-  row->addWidget(KeepOpenChk);
-  row->addStretch(1);
-  static_cast<QVBoxLayout*>(layout())->insertLayout(0, row);
+  InsertTopRow({EditableChk, StayOnTopChk, KeepOpenChk}, true);
 }
 
 bool TKeepOpenPicker::PickModal() {
@@ -184,12 +193,7 @@ TAcnoForm::TAcnoForm(TLookupCmd& lookups, QWidget* parent) : TKeepOpenPicker(loo
   AcNameQed->DataSet = &lookups.AcnoTable();
   AcNameQed->QryFieldName = "科目名稱";
   AcNameQed->QryMode = QryEd_Qry;
-  auto* row = new QHBoxLayout;
-  row->addWidget(Label("找科目", this));
-  row->addWidget(AcNoEd);
-  row->addWidget(Label("部份查詢科目名稱", this));
-  row->addWidget(AcNameQed);
-  static_cast<QVBoxLayout*>(layout())->insertLayout(0, row);
+  InsertTopRow({Label("找科目", this), AcNoEd, Label("部份查詢科目名稱", this), AcNameQed});
   AddChecks("AnoEditableChk");
   BindDoubleClick();
   QObject::connect(AcNoEd, &QLineEdit::returnPressed, this, [this] { AcNoEdEnter(); });
@@ -216,12 +220,7 @@ TDepNoForm::TDepNoForm(TLookupCmd& lookups, QWidget* parent) : TKeepOpenPicker(l
   Dg->AddColumn("DepName", "部門名稱", 200);
   DepNoEd = NamedEdit<TsEdit>("DepNoEd", this);
   DepNameQed = NamedEdit<TsEdit>("DepNameQed", this);
-  auto* row = new QHBoxLayout;
-  row->addWidget(Label("找部門編號", this));
-  row->addWidget(DepNoEd);
-  row->addWidget(Label("部份查詢部門名稱", this));
-  row->addWidget(DepNameQed);
-  static_cast<QVBoxLayout*>(layout())->insertLayout(0, row);
+  InsertTopRow({Label("找部門編號", this), DepNoEd, Label("部份查詢部門名稱", this), DepNameQed});
   AddChecks("DepNoEditableChk");
   BindDoubleClick();
   QObject::connect(DepNoEd, &QLineEdit::returnPressed, this, [this] { DepNoEdEnter(); });
@@ -263,11 +262,7 @@ TFlowForm::TFlowForm(TLookupCmd& lookups, QWidget* parent) : TPickerForm(lookups
   FlowFindEd = NamedEdit<TsEdit>("FlowFindEd", this);
   FlowKeyBox = KeyBox("FlowKeyBox", {"流量代號", "流量名稱"}, this);
   CanEditChk = Check("CanEditChk", "可修改", this);
-  auto* row = new QHBoxLayout;
-  row->addWidget(FlowFindEd);
-  row->addWidget(FlowKeyBox);
-  row->addWidget(CanEditChk);
-  static_cast<QVBoxLayout*>(layout())->insertLayout(0, row);
+  InsertTopRow({FlowFindEd, FlowKeyBox, CanEditChk});
   QObject::connect(FlowFindEd, &QLineEdit::returnPressed, this, [this] { FlowFindEdEnter(); });
   QObject::connect(FlowKeyBox, &QComboBox::currentIndexChanged, this, [this](int) { FlowKeyBoxChange(); });
   QObject::connect(CanEditChk, &QCheckBox::toggled, this, [this](bool on) { Dg->ReadOnly = !on; });
@@ -276,13 +271,7 @@ TFlowForm::TFlowForm(TLookupCmd& lookups, QWidget* parent) : TPickerForm(lookups
 
 void TFlowForm::Lookup(const std::string& cmd, std::string& result) { lk_.FlowLookup(cmd, result); }
 
-void TFlowForm::FormActivate() {
-  TsTable& t = lk_.FlowTable();
-  t.OpenIfClosed();
-  t.Refresh();
-  Dg->setFocus();
-  Dg->SendKey(Qt::Key_Right);
-}
+void TFlowForm::FormActivate() { ShowFresh(lk_.FlowTable()); }
 
 void TFlowForm::FlowFindEdEnter() {
   Guarded([this] {
@@ -311,22 +300,13 @@ TBankAccForm::TBankAccForm(TLookupCmd& lookups, QWidget* parent)
   FindEd->DataSet = &lookups.BankAccTable();
   FindEd->QryFieldName = "帳號";
   BankaccKeyBox = KeyBox("BankaccKeyBox", {"帳號", "帳戶名稱"}, this);
-  auto* row = new QHBoxLayout;
-  row->addWidget(FindEd);
-  row->addWidget(BankaccKeyBox);
-  static_cast<QVBoxLayout*>(layout())->insertLayout(0, row);
+  InsertTopRow({FindEd, BankaccKeyBox});
   QObject::connect(BankaccKeyBox, &QComboBox::currentIndexChanged, this, [this](int) { BankaccKeyBoxChange(); });
 }
 
 void TBankAccForm::Lookup(const std::string& cmd, std::string& result) { lk_.BankAccLookup(cmd, result); }
 
-void TBankAccForm::FormActivate() {
-  TsTable& t = lk_.BankAccTable();
-  t.OpenIfClosed();
-  t.Refresh();
-  Dg->setFocus();
-  Dg->SendKey(Qt::Key_Right);
-}
+void TBankAccForm::FormActivate() { ShowFresh(lk_.BankAccTable()); }
 
 void TBankAccForm::BankaccKeyBoxChange() {
   Guarded([this] {
@@ -347,10 +327,7 @@ TRollForm::TRollForm(TLookupCmd& lookups, TsTable& table, std::string nameField,
   SetStayOnTop(true);
   FindEd = NamedEdit<TsEdit>("FindEd", this);
   KeyBox = ::KeyBox(keyBoxName, {}, this);
-  auto* row = new QHBoxLayout;
-  row->addWidget(FindEd);
-  row->addWidget(KeyBox);
-  static_cast<QVBoxLayout*>(layout())->insertLayout(0, row);
+  InsertTopRow({FindEd, KeyBox});
   BindDoubleClick();
   QObject::connect(FindEd, &QLineEdit::returnPressed, this, [this] { FindEdEnter(); });
   QObject::connect(KeyBox, &QComboBox::currentIndexChanged, this, [this](int) { KeyBoxChange(); });
@@ -436,10 +413,7 @@ TPhraseForm::TPhraseForm(TLookupCmd& lookups, QWidget* parent) : TPickerForm(loo
   Dg->ShiftEnterAction = sDg_PickClose;
   QryNoteEd = NamedEdit<TsEdit>("QryNoteEd", this);
   QryNoteEd->NextEdit = Dg;
-  auto* row = new QHBoxLayout;
-  row->addWidget(Label("內容部份查詢", this));
-  row->addWidget(QryNoteEd);
-  static_cast<QVBoxLayout*>(layout())->insertLayout(0, row);
+  InsertTopRow({Label("內容部份查詢", this), QryNoteEd});
   QObject::connect(QryNoteEd, &QLineEdit::textChanged, this, [this](const QString&) { QryNoteEdChange(); });
   auto pick = Dg->OnKeyDown;
   Dg->OnKeyDown = [this, pick](TsDbGrid& g, int& key, Qt::KeyboardModifiers mods) {

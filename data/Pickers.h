@@ -55,6 +55,11 @@ class TPickerForm : public QDialog {
   void BindDoubleClick();
   // A window that stays above the other windows of the program.
   void SetStayOnTop(bool on);
+  // A row of controls put above the grid and above the rows put there before; stretch: the
+  // controls kept to the left.
+  void InsertTopRow(std::initializer_list<QWidget*> widgets, bool stretch = false);
+  // On show: the table opened and re-read, the grid focused and moved one column right.
+  void ShowFresh(TsTable& t);
 
   TLookupCmd& lk_;
   db::DataSet& table_;
