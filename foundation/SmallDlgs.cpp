@@ -60,7 +60,7 @@ TWaitForm::TWaitForm(QWidget* parent) : QDialog(parent) {
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   panel_ = new QLabel(this);
-  panel_->setObjectName("Panel1");
+  panel_->setObjectName("PL1");
   panel_->setAlignment(Qt::AlignCenter);
   panel_->setFrameShape(QFrame::Panel);
   lay->addWidget(panel_);

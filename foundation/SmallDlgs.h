@@ -33,7 +33,9 @@ class TWaitForm : public QDialog {
   explicit TWaitForm(QWidget* parent = nullptr);
   // Caption and panel text together.
   void SetText(const std::string& text);
+  // The panel (objectName "PL1"); callers may set its text apart from the caption.
   QLabel* Panel() const { return panel_; }
+  QLabel* PL1() const { return panel_; }
 
  private:
   QLabel* panel_;

@@ -60,6 +60,7 @@ TEST_F(SmallDlgs, WaitNoticeShowsItsTextInCaptionAndPanel) {
   form.show();
   EXPECT_EQ(form.windowTitle().toStdString(), "列印中");
   EXPECT_EQ(form.Panel()->text().toStdString(), "列印中");
+  EXPECT_EQ(form.findChild<QLabel*>("PL1"), form.PL1());
   EXPECT_FALSE(form.isModal());
 }
 
