@@ -4,27 +4,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "foundation/PageTabs.h"
 #include "foundation/Qln.h"
 
 bool IoFormReady = false;
 TIoForm* IoForm = nullptr;
-
-namespace {
-
-struct PageDef {
-  const char* name;
-  const char* caption;
-};
-
-void AddPages(QTabWidget* pgc, std::initializer_list<PageDef> pages) {
-  for (const PageDef& p : pages) {
-    auto* page = new QWidget;
-    page->setObjectName(p.name);
-    pgc->addTab(page, QString::fromUtf8(p.caption));
-  }
-}
-
-}  // namespace
 
 TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   IoFormReady = true;
@@ -34,25 +18,25 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
 
   Pgc = new QTabWidget(this);
   Pgc->setObjectName("Pgc");
-  AddPages(Pgc, {{"IoTs", "收支憑單"},
-                 {"IoDayTs", "日記帳"},
-                 {"TktTs", "票據"},
-                 {"TaxTs", "稅務"},
-                 {"BankTs", "銀行帳號"},
-                 {"FirmTs", "廠商"},
-                 {"CustTs", "客戶"},
-                 {"FlowTs", "流量代號"},
-                 {"RmnyTs", "餘額"},
-                 {"RepAllTs", "RepAll"},
-                 {"ManTs", "維護"},
-                 {"QryFlowTs", "查名冊"}});
-  QWidget* man = Page("ManTs");
-  ManPgc = new QTabWidget(man);
-  ManPgc->setObjectName("ManPgc");
-  auto* manLay = new QVBoxLayout(man);
-  manLay->setContentsMargins(2, 2, 2, 2);
-  manLay->addWidget(ManPgc);
-  AddPages(ManPgc, {{"BatchTs", "設定"}, {"MsgTs", "訊息"}, {"DocTs", "說明"}, {"AnoTs", "科目"}, {"QryTs", "Qry"}, {"CoTs", "公司"}});
+  AddTabPages(Pgc, {{"IoTs", "收支憑單"},
+                    {"IoDayTs", "日記帳"},
+                    {"TktTs", "票據"},
+                    {"TaxTs", "稅務"},
+                    {"BankTs", "銀行帳號"},
+                    {"FirmTs", "廠商"},
+                    {"CustTs", "客戶"},
+                    {"FlowTs", "流量代號"},
+                    {"RmnyTs", "餘額"},
+                    {"RepAllTs", "RepAll"},
+                    {"ManTs", "維護"},
+                    {"QryFlowTs", "查名冊"}});
+  ManPgc = AddSubTabs(Page("ManTs"), "ManPgc");
+  AddTabPages(ManPgc, {{"BatchTs", "設定"},
+                       {"MsgTs", "訊息"},
+                       {"DocTs", "說明"},
+                       {"AnoTs", "科目"},
+                       {"QryTs", "Qry"},
+                       {"CoTs", "公司"}});
 
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(Pgc);
@@ -66,9 +50,4 @@ TIoForm::~TIoForm() {
   IoFormReady = false;
 }
 
-QWidget* TIoForm::Page(const char* name) const {
-  for (QTabWidget* pgc : findChildren<QTabWidget*>())
-    for (int i = 0; i < pgc->count(); ++i)
-      if (pgc->widget(i)->objectName() == QLatin1String(name)) return pgc->widget(i);
-  return nullptr;
-}
+QWidget* TIoForm::Page(const char* name) const { return FindTabPage(this, name); }

@@ -5,35 +5,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "foundation/PageTabs.h"
 #include "foundation/Qln.h"
 
 TTransForm* TransForm = nullptr;
-
-namespace {
-
-struct PageDef {
-  const char* name;
-  const char* caption;
-};
-
-void AddPages(QTabWidget* pgc, std::initializer_list<PageDef> pages) {
-  for (const PageDef& p : pages) {
-    auto* page = new QWidget;
-    page->setObjectName(p.name);
-    pgc->addTab(page, QString::fromUtf8(p.caption));
-  }
-}
-
-QTabWidget* SubPgc(QWidget* page, const char* name) {
-  auto* pgc = new QTabWidget(page);
-  pgc->setObjectName(name);
-  auto* lay = new QVBoxLayout(page);
-  lay->setContentsMargins(2, 2, 2, 2);
-  lay->addWidget(pgc);
-  return pgc;
-}
-
-}  // namespace
 
 TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   setObjectName("TransForm");
@@ -42,32 +17,33 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
 
   Pgc = new QTabWidget(this);
   Pgc->setObjectName("Pgc");
-  AddPages(Pgc, {{"ChkrTs", "傳票"},
-                 {"TktTs", "票據"},
-                 {"DailyTs", "日記帳"},
-                 {"CalcTs", "試算表"},
-                 {"SumTs", "結帳報表"},
-                 {"RmnyTs", "科目餘額"},
-                 {"DetailTs", "分類帳"},
-                 {"AcNoTs", "會計科目"},
-                 {"WkTs", "維護"},
-                 {"Rpt1Ts", "Rpt1"},
-                 {"Rpt2Ts", "Rpt2"}});
-  ChkrPgc = SubPgc(Page("ChkrTs"), "ChkrPgc");
-  AddPages(ChkrPgc, {{"AcChkrTs", "傳票分錄"}, {"ChkrPgc_IoTs", "選取出納憑單分錄"}, {"ChkPgc_PrnFontTs", "傳票列印字型"}});
-  SumPgc = SubPgc(Page("SumTs"), "SumPgc");
-  AddPages(SumPgc, {{"RptAjuTs", "基本月報表"}, {"ArepTs2", "比較損益表"}, {"ReportTs", "年度收據"}});
-  WkPgc = SubPgc(Page("WkTs"), "WkPgc");
-  AddPages(WkPgc, {{"CoTs", "公司"},
-                   {"BatchTs", "設定"},
-                   {"PwdTs", "密碼"},
-                   {"FlowTs", "流量代號"},
-                   {"SpareMnyTs", "離退基金"},
-                   {"ToolsTs", "工具"},
-                   {"Hide1Ts", "Hide1"},
-                   {"BudgTs", "預算表"},
-                   {"MatnPgc_MsgTs", "訊息"},
-                   {"TolvTs", "松原"}});
+  AddTabPages(Pgc, {{"ChkrTs", "傳票"},
+                    {"TktTs", "票據"},
+                    {"DailyTs", "日記帳"},
+                    {"CalcTs", "試算表"},
+                    {"SumTs", "結帳報表"},
+                    {"RmnyTs", "科目餘額"},
+                    {"DetailTs", "分類帳"},
+                    {"AcNoTs", "會計科目"},
+                    {"WkTs", "維護"},
+                    {"Rpt1Ts", "Rpt1"},
+                    {"Rpt2Ts", "Rpt2"}});
+  ChkrPgc = AddSubTabs(Page("ChkrTs"), "ChkrPgc");
+  AddTabPages(ChkrPgc,
+              {{"AcChkrTs", "傳票分錄"}, {"ChkrPgc_IoTs", "選取出納憑單分錄"}, {"ChkPgc_PrnFontTs", "傳票列印字型"}});
+  SumPgc = AddSubTabs(Page("SumTs"), "SumPgc");
+  AddTabPages(SumPgc, {{"RptAjuTs", "基本月報表"}, {"ArepTs2", "比較損益表"}, {"ReportTs", "年度收據"}});
+  WkPgc = AddSubTabs(Page("WkTs"), "WkPgc");
+  AddTabPages(WkPgc, {{"CoTs", "公司"},
+                      {"BatchTs", "設定"},
+                      {"PwdTs", "密碼"},
+                      {"FlowTs", "流量代號"},
+                      {"SpareMnyTs", "離退基金"},
+                      {"ToolsTs", "工具"},
+                      {"Hide1Ts", "Hide1"},
+                      {"BudgTs", "預算表"},
+                      {"MatnPgc_MsgTs", "訊息"},
+                      {"TolvTs", "松原"}});
 
   VerLb = new QLabel(QString::fromUtf8(kFileVersion), this);
   VerLb->setObjectName("VerLb");
@@ -86,9 +62,4 @@ TTransForm::~TTransForm() {
   TransFormReady = false;
 }
 
-QWidget* TTransForm::Page(const char* name) const {
-  for (QTabWidget* pgc : findChildren<QTabWidget*>())
-    for (int i = 0; i < pgc->count(); ++i)
-      if (pgc->widget(i)->objectName() == QLatin1String(name)) return pgc->widget(i);
-  return nullptr;
-}
+QWidget* TTransForm::Page(const char* name) const { return FindTabPage(this, name); }
