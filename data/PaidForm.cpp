@@ -129,6 +129,8 @@ void TPaidForm::Paid_BeforeEdit(db::DataSet& ds) {
 void TPaidForm::Paid_BeforePost(db::DataSet& ds) {
   const TEntryKey open = OpenKeyOf(ds), paid = PaidKeyOf(ds);
   const double amount = ds.FieldByName("PaidedMny").AsFloat();
+  // A negative application would give both entries more open than their amounts.
+  if (amount < 0) AcDmRefuse(ds, "沖帳金額 [" + Num(amount) + "] 不可為負數");
   auto check = [&](bool stored, double entryAmount, double others) {
     const double left = RoundDecimals(entryAmount - others, RoundMnyd);
     if (stored && amount > left)

@@ -265,6 +265,15 @@ TEST_F(PaidTest, AHandEditKeepsTheRuleAndCannotApplyMoreThanIsOpen) {
   paid->Paid_.Cancel();
   EXPECT_EQ(Messages(), std::vector<std::string>{"沖帳金額 [101] 大於 未沖金額 [100]"});
   EXPECT_EQ(Left(pay), 40);
+  // Nor less than nothing.
+  (*dialogs).Clear();
+  paid->Paid_.Edit();
+  paid->Paid_.FieldByName("PaidedMny").SetAsFloat(-50);
+  EXPECT_THROW(paid->Paid_.Post(), db::EAbort);
+  paid->Paid_.Cancel();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"沖帳金額 [-50] 不可為負數"});
+  EXPECT_EQ(Left(item), 190);
+  EXPECT_EQ(Left(pay), 40);
 }
 
 TEST_F(PaidTest, LookupPositionsOpensTheWindowAndAnswersFields) {
