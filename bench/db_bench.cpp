@@ -1,6 +1,7 @@
 // Storage-layer benchmarks on real SQLite files of 10k, 100k and 1M rows (built once under
 // /tmp and reused): posting one row, a ranged walk of 100 rows, a walk of every row against a
-// bare sqlite3 loop over the same SELECT, and FindKey.
+// bare sqlite3 loop over the same SELECT, FindKey, and FindNearest + Prior on a table ranged on
+// a key prefix that holds 20k rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -289,5 +290,61 @@ void BM_FindKey(benchmark::State& state) {
   if (misses) state.SkipWithError("FindKey missed");
 }
 BENCHMARK(BM_FindKey)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// An account table of 5 companies x 20k accounts, keyed CoNo;Tp;AcNo, made once.
+db::Database& AccountsDb() {
+  static std::unique_ptr<db::Session> session;
+  static db::Database* d = nullptr;
+  if (d) return *d;
+  const std::string dir = "/tmp/quillon-bench-ac";
+  std::filesystem::create_directories(dir);
+  session = std::make_unique<db::Session>("benchac");
+  session->SetNetFileDir(dir);
+  d = &session->AddDatabase("ac", dir);
+  bool ok = false;
+  if (d->TableExists("Ac")) {
+    auto st = d->Conn().Prepare("SELECT COUNT(*) FROM Ac");
+    st->Step();
+    ok = st->Column(0).AsInteger() == 100000;
+  }
+  if (!ok) {
+    if (d->TableExists("Ac")) d->DeleteTable("Ac");
+    db::TableDef def;
+    def.name = "Ac";
+    def.fields = {db::ParseFieldType("CoNo", "A3"), db::ParseFieldType("Tp", "A2"),
+                  db::ParseFieldType("AcNo", "A20"), db::ParseFieldType("AcName", "A40")};
+    def.indexes = {{"", {"CoNo", "Tp", "AcNo"}, true, true, false, false}};
+    d->CreateTable(def);
+    d->StartTransaction();
+    db::Statement& ins = d->Conn().Cached("INSERT INTO Ac VALUES (?1, ?2, ?3, ?4)");
+    for (int co = 1; co <= 5; ++co)
+      for (int i = 0; i < 20000; ++i) {
+        ins.Bind(1, db::Value(std::to_string(co)));
+        ins.Bind(2, db::Value("A"));
+        ins.Bind(3, db::Value(std::to_string(100000 + i)));
+        ins.Bind(4, db::Value("科目 " + std::to_string(i)));
+        ins.Step();
+        ins.Reset();
+      }
+    d->Commit();
+  }
+  return *d;
+}
+
+// A cursor move on a ranged table costs what the move needs, not what the range holds.
+void BM_RangedFindNearestPrior(benchmark::State& state) {
+  db::Table t(AccountsDb(), "Ac.DB");
+  t.SetIndexFieldNames("CoNo;Tp;AcNo");
+  t.Open();
+  t.SetRange({"3", "A"}, {"3", "A"});
+  std::mt19937 rnd(5);
+  for (auto _ : state) {
+    std::string acno = std::to_string(100001 + rnd() % 19998);
+    t.FindNearest({"3", "A", acno});
+    t.Prior();
+    if (t.Bof() || t.FieldByName("AcNo").AsString() >= acno) state.SkipWithError("Prior went wrong");
+  }
+}
+BENCHMARK(BM_RangedFindNearestPrior)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

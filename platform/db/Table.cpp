@@ -524,12 +524,13 @@ bool Table::FetchStep(const Row& from, Row& out, bool forward) {
     pageSize_ = kFirstPage;
   }
   std::vector<Value> params;
-  std::string cond = KeyCompare(RowKey(from), key_.size() + 1, forward ? ">" : "<", params);
+  const std::vector<Value> key = RowKey(from);
+  bool keyNeeded = true;
+  const int variant = BoundVariant(key, forward, keyNeeded);
+  std::string cond = keyNeeded ? KeyCompare(key, key_.size() + 1, forward ? ">" : "<", params) : "";
   page_.clear();
   pagePos_ = 0;
   pageAnchor_ = 0;  // no page until the query below has returned
-  // From a row known to be in range, the range's near end is implied by the row's key.
-  const int variant = (from.id != 0 && from.id == inRangeId_) ? (forward ? 1 : 2) : 0;
   Select(Renumber(cond, whereParams_[variant].size()), params, forward, pageSize_, page_, variant);
   serial_ = Db().Serial();
   pageForward_ = forward;
@@ -574,15 +575,15 @@ bool Table::FetchById(int64_t id, Row& out, bool anyRow) {
   return found;
 }
 
-int64_t Table::Count(const std::string& extra, const std::vector<Value>& extraParams) {
+int64_t Table::Count(const std::string& extra, const std::vector<Value>& extraParams, int variant) {
   BuildWhere();
   std::string sql = "SELECT COUNT(*) FROM " + q(actualName_);
-  std::string w = where_[0];
+  std::string w = where_[variant];
   if (!extra.empty()) w += (w.empty() ? "" : " AND ") + extra;
   if (!w.empty()) sql += " WHERE " + w;
   Statement& st = Db().Conn().Cached(sql);
   int p = 1;
-  for (const auto& v : whereParams_[0]) st.Bind(p++, v);
+  for (const auto& v : whereParams_[variant]) st.Bind(p++, v);
   for (const auto& v : extraParams) st.Bind(p++, v);
   int64_t n = st.Step() ? st.Column(0).AsInteger() : 0;
   st.Reset();
@@ -598,8 +599,52 @@ void Table::FetchSlice(int64_t offset, int count, std::vector<Row>& out) {
 int64_t Table::CountBefore(const Row& row) {
   BuildWhere();
   std::vector<Value> params;
-  std::string cond = KeyCompare(RowKey(row), key_.size() + 1, "<", params);
-  return Count(Renumber(cond, whereParams_[0].size()), params);
+  const std::vector<Value> key = RowKey(row);
+  bool keyNeeded = true;
+  const int variant = BoundVariant(key, false, keyNeeded);
+  std::string cond = keyNeeded ? KeyCompare(key, key_.size() + 1, "<", params) : "";
+  return Count(Renumber(cond, whereParams_[variant].size()), params, variant);
+}
+
+// Order of two key values as the index orders them (null first, numbers before text, text
+// in the column's collation).
+static int CompareKeyValue(const Value& a, const Value& b, bool nocase) {
+  auto rank = [](const Value& v) { return v.IsNull() ? 0 : (v.IsInteger() || v.IsReal()) ? 1 : v.IsText() ? 2 : 3; };
+  const int ra = rank(a), rb = rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra == 0) return 0;
+  if (ra == 1) {
+    if (a.IsInteger() && b.IsInteger()) return a.AsInteger() < b.AsInteger() ? -1 : a.AsInteger() > b.AsInteger();
+    const double x = a.AsFloat(), y = b.AsFloat();
+    return x < y ? -1 : x > y;
+  }
+  if (ra == 2) return CompareBig5(a.Text(), b.Text(), nocase);
+  const int c = a.Text().compare(b.Text());
+  return c < 0 ? -1 : c > 0;
+}
+
+// Which WHERE variant a search from key (a row key or a search key on the leading order
+// fields) runs under. SQLite bounds an index search by one lower and one upper row-value
+// constraint only; left with both the range's near end and the key it may take the range end
+// and scan from there, so the move would cost what the range holds. Of the two, only the
+// tighter one is written: the key when it lies inside the range (variant 1 or 2 drops the
+// range's near end), else the range end alone (keyNeeded false).
+int Table::BoundVariant(const std::vector<Value>& key, bool forward, bool& keyNeeded) const {
+  keyNeeded = true;
+  if (!hasRange_) return 0;
+  const std::vector<Value>& bound = forward ? rangeStart_ : rangeEnd_;
+  if (bound.empty()) return 0;
+  const size_t m = std::min(key.size(), bound.size());
+  int c = 0;
+  for (size_t i = 0; i < m && c == 0; ++i) {
+    c = CompareKeyValue(key[i], KeyValue(key_[i].field, bound[i]), key_[i].nocase);
+    if (descending_) c = -c;
+  }
+  const bool keyInside = forward ? (c > 0 || (c == 0 && key.size() >= bound.size()))
+                                 : (c < 0 || (c == 0 && key.size() >= bound.size()));
+  if (keyInside) return forward ? 1 : 2;
+  keyNeeded = false;
+  return 0;
 }
 
 void Table::FilterChanged() { whereBuilt_ = false; }
@@ -672,9 +717,11 @@ void Table::FindNearest(const std::vector<Value>& values) {
   for (size_t i = 0; i < values.size(); ++i) vals.push_back(KeyValue(key_[i].field, values[i]));
   std::vector<Value> params;
   BuildWhere();
-  std::string cond = KeyCompare(vals, vals.size(), ">=", params);
+  bool keyNeeded = true;
+  const int variant = BoundVariant(vals, true, keyNeeded);
+  std::string cond = keyNeeded ? KeyCompare(vals, vals.size(), ">=", params) : "";
   std::vector<Row> rows;
-  Select(Renumber(cond, whereParams_[0].size()), params, true, 1, rows);
+  Select(Renumber(cond, whereParams_[variant].size()), params, true, 1, rows, variant);
   Row r;
   bool found = false;
   if (!rows.empty()) {

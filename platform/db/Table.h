@@ -135,7 +135,8 @@ class Table : public DataSet {
   Value KeyValue(int field, const Value& v) const;
   size_t Select(const std::string& extra, const std::vector<Value>& extraParams, bool forward,
                 size_t limit, std::vector<Row>& out, int variant = 0, int64_t offset = 0);
-  int64_t Count(const std::string& extra, const std::vector<Value>& extraParams);
+  int64_t Count(const std::string& extra, const std::vector<Value>& extraParams, int variant = 0);
+  int BoundVariant(const std::vector<Value>& key, bool forward, bool& keyNeeded) const;
   bool FetchStep(const Row& from, Row& out, bool forward);
   bool FindFirstWhere(const std::string& cond, const std::vector<Value>& params, Row& out);
   bool CacheValid();
