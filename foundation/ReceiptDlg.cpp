@@ -288,7 +288,9 @@ void TReceiptDlgForm::OkBnClick() {
     Say("收據編號須為10碼");
     return;
   }
-  if (SafeStrToFloat(no, -1) < 0) {
+  // Digits only: a sign, a point or blanks would read as a number but break the numbering.
+  if (SafeStrToFloat(no, -1) < 0 ||
+      !std::all_of(no.begin(), no.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) {
     Say("收據號碼只能用數字");
     return;
   }

@@ -158,7 +158,9 @@ TEST_F(ReceiptDlg, OkChecksTheNumberAndReturnsTheChoices) {
     const char* message;
   };
   for (const Bad& b : {Bad{"202000001", "收據編號須為10碼"}, Bad{"20200000a1", "收據號碼只能用數字"},
-                       Bad{"20200000013", "收據編號須為10碼"}}) {
+                       Bad{"20200000013", "收據編號須為10碼"},
+                       Bad{"2020.00001", "收據號碼只能用數字"}, Bad{"+202000001", "收據號碼只能用數字"},
+                       Bad{"2020 00001", "收據號碼只能用數字"}}) {
     SCOPED_TRACE(b.no);
     form.NoEd()->setFocus();  // leaving the year edit would propose a number again
     form.NoEd()->setText(b.no);
