@@ -238,3 +238,72 @@ TEST_F(CursorTest, GridsPeekAtRowsWithoutMoving) {
   q.Open();
   EXPECT_EQ(q.PeekRows(6, 2).size(), 1u);
 }
+
+// A search on a ranged table stays inside the range whichever side of it the key lies, in
+// ascending and in descending (case-insensitive) order, and the moves and RecNo after it
+// agree with the range.
+TEST_F(CursorTest, FindNearestOnARangeThenMoves) {
+  Table t(*db_, "IoChkr");
+  t.Open();
+  auto cur = [&] {
+    if (t.Eof() && t.IsEmpty()) return std::string("-");
+    return t.FieldByName("憑單日期").AsString() + "/" + t.FieldByName("憑單日張").AsString() + "/" +
+           t.FieldByName("憑單項號").AsString();
+  };
+  t.SetRange({"1", "A", "1130105", 1, 2}, {"1", "A", "1130202", 1, 1});
+  struct Case {
+    std::vector<Value> key;
+    const char* found;  // "eof" when past the range
+    int64_t recNo;
+    const char* prior;
+  } cases[] = {
+      {{"1"}, "1130105/1/2", 1, "bof"},
+      {{"1", "A", "1130105", 1, 2}, "1130105/1/2", 1, "bof"},
+      {{"1", "A", "1130105", 2}, "1130105/2/1", 2, "1130105/1/2"},
+      {{"1", "A", "1130202"}, "1130202/1/1", 3, "1130105/2/1"},
+      {{"1", "A", "1130202", 1, 2}, "eof", 0, "1130202/1/1"},
+      {{"2"}, "eof", 0, "1130202/1/1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.found);
+    t.FindNearest(c.key);
+    if (std::string(c.found) == "eof") {
+      EXPECT_TRUE(t.Eof());
+    } else {
+      EXPECT_EQ(cur(), c.found);
+      EXPECT_EQ(t.RecNo(), c.recNo);
+    }
+    t.Prior();
+    if (std::string(c.prior) == "bof") {
+      EXPECT_TRUE(t.Bof());
+      EXPECT_EQ(cur(), c.found);
+    } else {
+      EXPECT_EQ(cur(), c.prior);
+      t.Next();
+      EXPECT_EQ(cur(), std::string(c.found) == "eof" ? c.prior : c.found);
+    }
+  }
+
+  t.CancelRange();
+  t.SetIndexName("Note");  // descending, case-insensitive: x e d C b a
+  t.SetRange({"E"}, {"b"});
+  struct NoteCase {
+    const char* key;
+    const char* found;
+    int64_t recNo;
+    const char* prior;
+  } notes[] = {{"z", "e", 1, "e"}, {"c", "C", 3, "d"}, {"D", "d", 2, "e"}, {"a", "", 0, "b"}};
+  for (const auto& c : notes) {
+    SCOPED_TRACE(c.key);
+    t.FindNearest({c.key});
+    if (*c.found) {
+      EXPECT_EQ(t.FieldByName("摘要").AsString(), c.found);
+      EXPECT_EQ(t.RecNo(), c.recNo);
+    } else {
+      EXPECT_TRUE(t.Eof());
+    }
+    t.Prior();
+    EXPECT_EQ(t.FieldByName("摘要").AsString(), c.prior);
+  }
+  EXPECT_EQ(t.RecordCount(), 4);
+}
