@@ -11,8 +11,7 @@
 #include "data/AcDmUnit.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
-#include "tests/fixtures/DataFolder.h"
-#include "tests/fixtures/TestDialogs.h"
+#include "tests/fixtures/DataModules.h"
 
 struct TestWindow : TAcDmWindow {
   std::string dayText;
@@ -36,16 +35,7 @@ struct TestWindow : TAcDmWindow {
 
 // Puts the ledger globals back to their start-up values.
 inline void ResetLedgerGlobals() {
-  AssignFieldNames();
-  YmdType = "C";
-  ufo.StartUp();
-  RulesOn = true;
-  RoundMnyd = 0;
-  SetMoneyFormat(0);
-  DateRangeOn = false;
-  CurCoNo = "1";
-  CurTp = "A";
-  LockAcYmd.clear();
+  ResetDataGlobals();
   TransDay.clear();
   AcInputTp = "T";
   TransFormReady = false;
@@ -82,22 +72,11 @@ struct AcDmTest : ::testing::Test {
   }
   // The first column of the first row; "?" marks a parameter.
   int64_t Count(const std::string& sql, const std::vector<db::Value>& params = {}) {
-    std::string text;
-    int n = 0;
-    for (char c : sql) text += c == '?' ? ":p" + std::to_string(++n) : std::string(1, c);
-    TsQuery q(Data());
-    EXPECT_TRUE(q.OpenSql(text, params)) << q.SqlError();
-    return q.Fields(0).AsInteger();
+    return QueryCount(Data(), sql, params);
   }
 
   // Opens the headers in day order on the current pair, with the entries as their detail.
-  void OpenVouchers() {
-    dm->Ac_.SetIndexFieldNames("CoNo;Tp;傳票日期;傳票日張");
-    dm->Ac_.Open();
-    dm->AcChkr_.SetIndexFieldNames("CoNo;Tp;傳票日期;傳票日張;傳票項號");
-    dm->AcChkr_.SetMasterFields("CoNo;Tp;傳票日期;傳票日張");
-    dm->AcChkr_.Open();
-  }
+  void OpenVouchers() { OpenLedgerVouchers(*dm); }
   bool FindVoucher(const std::string& date, int dayNo) {
     return dm->Ac_.FindKey({db::Value(CurCoNo), db::Value(CurTp), db::Value(date), db::Value(dayNo)});
   }

@@ -16,8 +16,7 @@
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Qln.h"
 #include "foundation/Util_Fun.h"
-#include "tests/fixtures/DataFolder.h"
-#include "tests/fixtures/TestDialogs.h"
+#include "tests/fixtures/DataModules.h"
 
 namespace {
 
@@ -32,51 +31,24 @@ struct CashierWindows : TDmWindows {
   std::string IoDateEdText() const override { return date; }
 };
 
-struct CopyTest : ::testing::Test {
-  DataFolder folder;
-  TestDialogs dialogs;
+struct CopyTest : DataModulesTest {
   LedgerWindow ledger;
   CashierWindows cashier;
-  std::unique_ptr<TAcDm> ac;
-  std::unique_ptr<TDm> dm;
   std::string keptStart;
 
   void SetUp() override {
-    AssignFieldNames();
-    YmdType = "C";
-    ufo.StartUp();
-    RulesOn = true;
-    RoundMnyd = 0;
-    SetMoneyFormat(0);
-    DateRangeOn = false;
-    CurCoNo = "1";
-    CurTp = "A";
-    LockAcYmd.clear();
     LoginId = "amy";
     keptStart = StartYmd;
     StartYmd = " 1130420";
-    ac = std::make_unique<TAcDm>(&Data());
+    DataModulesTest::SetUp();
     ac->SetWindow(&ledger);
-    dm = std::make_unique<TDm>(&Data());
     dm->SetWindows(&cashier);
   }
   void TearDown() override {
-    dm.reset();
-    ac.reset();
+    DataModulesTest::TearDown();
     StartYmd = keptStart;
     LockAcYmd.clear();
     LoginId.clear();
-  }
-  db::Database& Data() { return folder.Data(); }
-  std::vector<std::string> Messages() { return (*dialogs).Messages(); }
-
-  int64_t Count(const std::string& sql, const std::vector<db::Value>& params = {}) {
-    std::string text;
-    int n = 0;
-    for (char c : sql) text += c == '?' ? ":p" + std::to_string(++n) : std::string(1, c);
-    TsQuery q(Data());
-    EXPECT_TRUE(q.OpenSql(text, params)) << q.SqlError();
-    return q.Fields(0).AsInteger();
   }
 
   void AddVoucher(const std::string& co, const std::string& date, int dayNo, int monNo, double debit = 0,
@@ -94,13 +66,7 @@ struct CopyTest : ::testing::Test {
         {co, date, dayNo, itemNo, date.substr(0, 6), monNo, mny, drCr, drCr == "借" ? mny : 0.0,
          drCr == "借" ? 0.0 : mny});
   }
-  void OpenLedger() {
-    ac->Ac_.SetIndexFieldNames("CoNo;Tp;傳票日期;傳票日張");
-    ac->Ac_.Open();
-    ac->AcChkr_.SetIndexFieldNames("CoNo;Tp;傳票日期;傳票日張;傳票項號");
-    ac->AcChkr_.SetMasterFields("CoNo;Tp;傳票日期;傳票日張");
-    ac->AcChkr_.Open();
-  }
+  void OpenLedger() { OpenLedgerVouchers(*ac); }
   void Find(TAcForm& form, const std::string& co, const std::string& date, const std::string& dayNo) {
     form.ConoEd->setText(QString::fromStdString(co));
     form.TpEd->setText("A");

@@ -13,8 +13,7 @@
 #include "data/LookupCmd.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
-#include "tests/fixtures/DataFolder.h"
-#include "tests/fixtures/TestDialogs.h"
+#include "tests/fixtures/DataModules.h"
 
 namespace {
 
@@ -96,26 +95,14 @@ PickAnswer PickRow(const std::string& field, const std::string& value) {
   };
 }
 
-struct LookupTest : ::testing::Test {
-  DataFolder folder;
-  TestDialogs dialogs;
-  std::unique_ptr<TAcDm> acDm;
-  std::unique_ptr<TDm> dm;
-  std::unique_ptr<TLookupCmd> lk;
+struct LookupTest : DataModulesTest {
   ScriptedPickers pickers;
 
   void SetUp() override {
-    AssignFieldNames();
-    CurCoNo = "1";
-    CurTp = "A";
-    RulesOn = true;
-    SetMoneyFormat(0);
-    acDm = std::make_unique<TAcDm>(&folder.Data());
-    dm = std::make_unique<TDm>(&folder.Data());
-    lk = std::make_unique<TLookupCmd>(*acDm, *dm);
+    DataModulesTest::SetUp();
+    MakeLookup();
     pickers.lk = lk.get();
     lk->SetWindows(&pickers);
-    InstallLookupCmd(lk.get());
 
     for (auto [co, no, name, ce] : std::vector<std::array<const char*, 4>>{{"1", "1101", "現金", ""},
                                                                            {"1", "1102", "銀行存款", "V"},
@@ -138,19 +125,10 @@ struct LookupTest : ::testing::Test {
     Exec("insert into Phrase (代號, 內容) values (7, '捐款')");
     Exec("insert into Phrase (代號, 內容) values (8, '奉獻')");
     // The ledger window's company switch opens the chart on the current pair.
-    acDm->Ano_.SetIndexFieldNames("CoNo;Tp;科目");
-    acDm->Ano_.Open();
-  }
-  void TearDown() override {
-    InstallLookupCmd(nullptr);
-    lk.reset();
-    dm.reset();
-    acDm.reset();
+    ac->Ano_.SetIndexFieldNames("CoNo;Tp;科目");
+    ac->Ano_.Open();
   }
 
-  void Exec(const std::string& sql, const std::vector<db::Value>& params = {}) {
-    folder.Data().ExecDirect(sql, params);
-  }
   std::string Ask(const std::string& command, const std::string& caller = "") {
     std::string result;
     LookupCmd(command, caller, result);
@@ -217,7 +195,7 @@ TEST_F(LookupTest, PrefixMayStandAfterTheQuestionWord) {
 }
 
 TEST_F(LookupTest, ClosedChartShowsItsMessageAndNoCaller) {
-  acDm->Ano_.Close();
+  ac->Ano_.Close();
   EXPECT_EQ(Ask("科目表_以科目查名稱1101", "Io"), "");
   EXPECT_EQ(Messages(), std::vector<std::string>{"科目表未開啟，無法查詢。"});
   EXPECT_TRUE(pickers.callers.empty());

@@ -12,8 +12,7 @@
 #include "data/RptTpRules.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
-#include "tests/fixtures/DataFolder.h"
-#include "tests/fixtures/TestDialogs.h"
+#include "tests/fixtures/DataModules.h"
 
 namespace {
 
@@ -84,38 +83,20 @@ struct FakePage : TRptPeriodControls {
   }
 };
 
-struct RptTpRulesTest : ::testing::Test {
-  DataFolder folder;
-  TestDialogs dialogs;
-  std::unique_ptr<TAcDm> acDm;
-  std::unique_ptr<TDm> dm;
-  std::unique_ptr<TLookupCmd> lk;
+struct RptTpRulesTest : DataModulesTest {
   FakePage page;
 
   void SetUp() override {
-    AssignFieldNames();
-    CurCoNo = "1";
-    CurTp = "A";
-    RulesOn = true;
-    SetMoneyFormat(0);
     TransFormReady = true;
     RptPeriodControls = &page;
-    acDm = std::make_unique<TAcDm>(&folder.Data());
-    dm = std::make_unique<TDm>(&folder.Data());
-    lk = std::make_unique<TLookupCmd>(*acDm, *dm);
-    InstallLookupCmd(lk.get());
-    InstallRptTpRules(*acDm);
+    DataModulesTest::SetUp();
+    MakeLookup();
+    InstallRptTpRules(*ac);
   }
   void TearDown() override {
-    InstallLookupCmd(nullptr);
-    lk.reset();
-    dm.reset();
-    acDm.reset();
+    DataModulesTest::TearDown();
     TransFormReady = false;
     RptPeriodControls = nullptr;
-  }
-  void Exec(const std::string& sql, const std::vector<db::Value>& params = {}) {
-    folder.Data().ExecDirect(sql, params);
   }
 };
 
@@ -123,48 +104,48 @@ TEST_F(RptTpRulesTest, BrowsingTemplatesSetsThePeriodChoices) {
   Exec("insert into RptTp (CoNo, Tp, 報表別, 報表名稱) values ('1', 'A', 'A', '資產負債表')");
   Exec("insert into RptTp (CoNo, Tp, 報表別, 報表名稱) values ('1', 'A', 'B', '損益表')");
   page.choices = Ticked("-V-");
-  acDm->RptTp_.SetIndexFieldNames("CoNo;Tp;報表別");
-  acDm->RptTp_.Open();
+  ac->RptTp_.SetIndexFieldNames("CoNo;Tp;報表別");
+  ac->RptTp_.Open();
   EXPECT_EQ(Show(page.choices), "EE-/-V-");
-  acDm->RptTp_.Next();
+  ac->RptTp_.Next();
   // 年月日 is not offered by an income statement: 年月 takes the tick.
   EXPECT_EQ(Show(page.choices), "E-E/V--");
   page.choices = Ticked("V--");
-  acDm->RptTp_.Prior();
+  ac->RptTp_.Prior();
   EXPECT_EQ(Show(page.choices), "EE-/V--");
-  acDm->RptTp_.Next();
+  ac->RptTp_.Next();
   EXPECT_EQ(Show(page.choices), "E-E/V--");
 
   // Not while editing, nor when the page is not shown, nor before the window is ready.
   int writes = page.writes;
-  acDm->RptTp_.Edit();
-  acDm->RptTp_.FieldByName("報表名稱").SetAsString("資產負債表");
+  ac->RptTp_.Edit();
+  ac->RptTp_.FieldByName("報表名稱").SetAsString("資產負債表");
   EXPECT_EQ(page.writes, writes);
-  acDm->RptTp_.Cancel();
+  ac->RptTp_.Cancel();
   EXPECT_EQ(Show(page.choices), "E-E/V--");
   writes = page.writes;
   page.shown = false;
-  acDm->RptTp_.First();
+  ac->RptTp_.First();
   page.shown = true;
   TransFormReady = false;
-  acDm->RptTp_.Next();
+  ac->RptTp_.Next();
   EXPECT_EQ(page.writes, writes);
 }
 
 TEST_F(RptTpRulesTest, NewTemplatesAndLinesTakeTheCurrentPair) {
   CurCoNo = "3";
   CurTp = "B";
-  acDm->RptTp_.Open();
-  acDm->RptTp_.Insert();
-  EXPECT_EQ(acDm->RptTp_.FieldByName("CoNo").AsString(), "3");
-  EXPECT_EQ(acDm->RptTp_.FieldByName("Tp").AsString(), "B");
-  acDm->RptTp_.Cancel();
-  acDm->RptAju_.SetMasterSource(nullptr);
-  acDm->RptAju_.Open();
-  acDm->RptAju_.Insert();
-  EXPECT_EQ(acDm->RptAju_.FieldByName("CoNo").AsString(), "3");
-  EXPECT_EQ(acDm->RptAju_.FieldByName("Tp").AsString(), "B");
-  acDm->RptAju_.Cancel();
+  ac->RptTp_.Open();
+  ac->RptTp_.Insert();
+  EXPECT_EQ(ac->RptTp_.FieldByName("CoNo").AsString(), "3");
+  EXPECT_EQ(ac->RptTp_.FieldByName("Tp").AsString(), "B");
+  ac->RptTp_.Cancel();
+  ac->RptAju_.SetMasterSource(nullptr);
+  ac->RptAju_.Open();
+  ac->RptAju_.Insert();
+  EXPECT_EQ(ac->RptAju_.FieldByName("CoNo").AsString(), "3");
+  EXPECT_EQ(ac->RptAju_.FieldByName("Tp").AsString(), "B");
+  ac->RptAju_.Cancel();
 }
 
 TEST_F(RptTpRulesTest, LineAccountTakesTheNameOfTheFoundAccount) {
@@ -180,33 +161,33 @@ TEST_F(RptTpRulesTest, LineAccountTakesTheNameOfTheFoundAccount) {
     }
   } picker;
   picker.lk = lk.get();
-  acDm->Ano_.SetIndexFieldNames("CoNo;Tp;科目");
-  acDm->Ano_.Open();
-  acDm->RptAju_.SetMasterSource(nullptr);
-  acDm->RptAju_.Open();
-  acDm->RptAju_.Insert();
-  db::Field& acno = acDm->RptAju_.FieldByName("科目");
+  ac->Ano_.SetIndexFieldNames("CoNo;Tp;科目");
+  ac->Ano_.Open();
+  ac->RptAju_.SetMasterSource(nullptr);
+  ac->RptAju_.Open();
+  ac->RptAju_.Insert();
+  db::Field& acno = ac->RptAju_.FieldByName("科目");
   acno.SetText("4101");
   EXPECT_EQ(acno.AsString(), "4101");
-  EXPECT_EQ(acDm->RptAju_.FieldByName("科目名稱").AsString(), "捐款收入");
+  EXPECT_EQ(ac->RptAju_.FieldByName("科目名稱").AsString(), "捐款收入");
   // Not found and no pick (no picker windows): the code as typed, the name left alone.
   acno.SetText("4999");
   EXPECT_EQ(acno.AsString(), "4999");
-  EXPECT_EQ(acDm->RptAju_.FieldByName("科目名稱").AsString(), "捐款收入");
+  EXPECT_EQ(ac->RptAju_.FieldByName("科目名稱").AsString(), "捐款收入");
   // A code that is missing opens the account picker; the picked account is stored.
   lk->SetWindows(&picker);
   acno.SetText("41");
   EXPECT_EQ(picker.opened, 1);
   EXPECT_EQ(acno.AsString(), "4102");
-  EXPECT_EQ(acDm->RptAju_.FieldByName("科目名稱").AsString(), "利息收入");
+  EXPECT_EQ(ac->RptAju_.FieldByName("科目名稱").AsString(), "利息收入");
   lk->SetWindows(nullptr);
-  acDm->RptAju_.Cancel();
+  ac->RptAju_.Cancel();
   // Money display of the line's amounts stays the module's.
   Exec("insert into RptAju (CoNo, Tp, 報表別, 項號, 金額) values ('1', 'A', 'A', '1', 1234567)");
-  acDm->RptAju_.Close();
-  acDm->RptAju_.Open();
-  EXPECT_EQ(acDm->RptAju_.FieldByName("金額").DisplayText(), "1,234,567");
-  EXPECT_TRUE(acDm->RptAju_.FieldByName("科目").OnSetText);
+  ac->RptAju_.Close();
+  ac->RptAju_.Open();
+  EXPECT_EQ(ac->RptAju_.FieldByName("金額").DisplayText(), "1,234,567");
+  EXPECT_TRUE(ac->RptAju_.FieldByName("科目").OnSetText);
 }
 
 }  // namespace

@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "data/AcDmUnit.h"
-#include "data/DmUnit.h"
-#include "data/LookupCmd.h"
 #include "data/TktRules.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
-#include "tests/fixtures/DataFolder.h"
-#include "tests/fixtures/TestDialogs.h"
+#include "tests/fixtures/DataModules.h"
 
 struct TestBoxes : TTktBoxes {
   std::string head, prev, caption;
@@ -33,12 +29,7 @@ struct TestIoWindows : TDmWindows {
   void SetIoCaption(const std::string& t) override { caption = t; }
 };
 
-struct NotesTest : ::testing::Test {
-  DataFolder folder;
-  TestDialogs dialogs;
-  std::unique_ptr<TAcDm> ac;
-  std::unique_ptr<TDm> dm;
-  std::unique_ptr<TLookupCmd> lookup;
+struct NotesTest : DataModulesTest {
   TestBoxes acBoxes, ioBoxes;
   TestIoWindows ioWindows;
   std::string transCaption;
@@ -46,22 +37,10 @@ struct NotesTest : ::testing::Test {
   TIoTktRules* ioRules = nullptr;
 
   void SetUp() override {
-    AssignFieldNames();
-    YmdType = "C";
-    ufo.StartUp();
-    RulesOn = true;
-    RoundMnyd = 0;
-    SetMoneyFormat(0);
-    DateRangeOn = false;
-    CurCoNo = "1";
-    CurTp = "A";
-    LockAcYmd.clear();
     CoName = "Org";
-    ac = std::make_unique<TAcDm>(&Data());
-    dm = std::make_unique<TDm>(&Data());
+    DataModulesTest::SetUp();
     dm->SetWindows(&ioWindows);
-    lookup = std::make_unique<TLookupCmd>(*ac, *dm);
-    InstallLookupCmd(lookup.get());
+    MakeLookup();
     acRules = &InstallAcTktRules(*ac);
     acRules->SetBoxes(&acBoxes);
     acRules->SetTransCaption = [this](const std::string& t) { transCaption = t; };
@@ -69,25 +48,8 @@ struct NotesTest : ::testing::Test {
     ioRules->SetBoxes(&ioBoxes);
   }
   void TearDown() override {
-    InstallLookupCmd(nullptr);
-    lookup.reset();
-    dm.reset();
-    ac.reset();
+    DataModulesTest::TearDown();
     LockAcYmd.clear();
-  }
-
-  db::Database& Data() { return folder.Data(); }
-  std::vector<std::string> Messages() { return (*dialogs).Messages(); }
-  void ClearMessages() { (*dialogs).Clear(); }
-
-  // The first column of the first row; "?" marks a parameter.
-  int64_t Count(const std::string& sql, const std::vector<db::Value>& params = {}) {
-    std::string text;
-    int n = 0;
-    for (char c : sql) text += c == '?' ? ":p" + std::to_string(++n) : std::string(1, c);
-    TsQuery q(Data());
-    EXPECT_TRUE(q.OpenSql(text, params)) << q.SqlError();
-    return q.Fields(0).AsInteger();
   }
 
   // ---- rows ----
@@ -125,11 +87,7 @@ struct NotesTest : ::testing::Test {
 
   // ---- views ----
   void OpenLedger() {
-    ac->Ac_.SetIndexFieldNames("CoNo;Tp;傳票日期;傳票日張");
-    ac->Ac_.Open();
-    ac->AcChkr_.SetIndexFieldNames("CoNo;Tp;傳票日期;傳票日張;傳票項號");
-    ac->AcChkr_.SetMasterFields("CoNo;Tp;傳票日期;傳票日張");
-    ac->AcChkr_.Open();
+    OpenLedgerVouchers(*ac);
     ac->AcRelTkt_.Open();
     ac->AcTkt_.Open();
   }

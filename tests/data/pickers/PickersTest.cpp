@@ -22,8 +22,7 @@
 #include "data/Pickers.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
-#include "tests/fixtures/DataFolder.h"
-#include "tests/fixtures/TestDialogs.h"
+#include "tests/fixtures/DataModules.h"
 
 namespace {
 
@@ -33,28 +32,16 @@ void TypeText(QWidget* w, const char* utf8) {
   QApplication::sendEvent(w, &press);
 }
 
-struct PickersTest : ::testing::Test {
-  DataFolder folder;
-  TestDialogs dialogs;
-  std::unique_ptr<TAcDm> acDm;
-  std::unique_ptr<TDm> dm;
-  std::unique_ptr<TLookupCmd> lk;
+struct PickersTest : DataModulesTest {
   std::unique_ptr<TPickers> pickers;
   std::vector<std::string> shownWindows;
 
   void SetUp() override {
-    AssignFieldNames();
-    CurCoNo = "1";
-    CurTp = "A";
-    RulesOn = true;
-    SetMoneyFormat(0);
-    acDm = std::make_unique<TAcDm>(&folder.Data());
-    dm = std::make_unique<TDm>(&folder.Data());
-    lk = std::make_unique<TLookupCmd>(*acDm, *dm);
+    DataModulesTest::SetUp();
+    MakeLookup();
     pickers = std::make_unique<TPickers>(*lk);
     lk->SetWindows(pickers.get());
     pickers->ShowWorkWindow = [this](const std::string& w) { shownWindows.push_back(w); };
-    InstallLookupCmd(lk.get());
 
     for (auto [no, name] : std::vector<std::pair<const char*, const char*>>{
              {"1101", "現金"}, {"1102", "銀行存款"}, {"1110", "零用金"}})
@@ -71,19 +58,13 @@ struct PickersTest : ::testing::Test {
       Exec("insert into Phrase (代號, 內容) values (?, ?)", {no, text});
     Exec("insert into Doc (摘要, 序號, 說明) values ('a', '1', '第一則說明')");
     Exec("insert into Doc (摘要, 序號, 說明) values ('c', '1', '第三則說明')");
-    acDm->Ano_.SetIndexFieldNames("CoNo;Tp;科目");
-    acDm->Ano_.Open();
+    ac->Ano_.SetIndexFieldNames("CoNo;Tp;科目");
+    ac->Ano_.Open();
   }
   void TearDown() override {
     InstallLookupCmd(nullptr);
     pickers.reset();
-    lk.reset();
-    dm.reset();
-    acDm.reset();
-  }
-
-  void Exec(const std::string& sql, const std::vector<db::Value>& params = {}) {
-    folder.Data().ExecDirect(sql, params);
+    DataModulesTest::TearDown();
   }
   // Runs the command; while its picker is open, work runs once, and the picker is closed
   // without a pick if work left it open.
