@@ -21,6 +21,7 @@ std::string StartYm;
 std::string CoFullName;
 std::string RepTitle;
 std::string CoNamePrefix;
+std::string& OrgName = CoName;
 std::string NetDir;
 std::string PriDir;
 std::string DataDir;

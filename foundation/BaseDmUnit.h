@@ -31,6 +31,9 @@ extern std::string StartYm;       // TodayYm likewise
 extern std::string CoFullName;    // [Init] CoFullName; the work windows' company switch replaces it
 extern std::string RepTitle;      // [Init] RepTitle; likewise
 extern std::string CoNamePrefix;  // first two Big5 characters of [Init] CoName; never changed
+// The organisation name: CoName under the name the report forms and exports use ([Init]
+// CoName at start-up, then the short name of the company a work window loaded last).
+extern std::string& OrgName;
 extern std::string NetDir;        // [Init] NetDir (asked when empty); the backup window replaces it
 extern std::string PriDir;        // [Init] PriDir; likewise
 extern std::string DataDir;       // [Init] DataDir; likewise

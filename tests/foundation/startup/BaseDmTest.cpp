@@ -38,6 +38,7 @@ TEST(BaseDm, StartUpValuesFromTheSettingsFile) {
     EXPECT_EQ(PaperName, "Default_Paper");
     EXPECT_EQ(UpdatedVer, "1.2.3.4");
     EXPECT_EQ(CoName, "青松教會");
+    EXPECT_EQ(OrgName, "青松教會");
     EXPECT_EQ(CoFullName, "青松長老教會");
     EXPECT_EQ(RepTitle, "青松報表");
     EXPECT_EQ(CoNamePrefix, "青松");
