@@ -65,10 +65,16 @@ int QtDialogs::ConfirmCancel(const std::string& text, const std::string& caption
 
 std::optional<std::string> QtDialogs::Input(const std::string& caption, const std::string& prompt,
                                             const std::string& proposed) {
-  bool ok = false;
-  const QString v = QInputDialog::getText(Parent(), Q(caption), Q(prompt), QLineEdit::Normal, Q(proposed), &ok);
-  if (!ok) return std::nullopt;
-  return v.toStdString();
+  // The system's own button texts; the proposed value comes up selected.
+  QInputDialog dlg(Parent());
+  dlg.setWindowTitle(Q(caption));
+  dlg.setLabelText(Q(prompt));
+  dlg.setInputMode(QInputDialog::TextInput);
+  dlg.setTextValue(Q(proposed));
+  dlg.setOkButtonText(QStringLiteral("確定"));
+  dlg.setCancelButtonText(QStringLiteral("取消"));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  return dlg.textValue().toStdString();
 }
 
 std::optional<std::string> QtDialogs::OpenFile(const std::string& caption, const std::string& dir,
