@@ -347,4 +347,27 @@ void BM_RangedFindNearestPrior(benchmark::State& state) {
 }
 BENCHMARK(BM_RangedFindNearestPrior)->Unit(benchmark::kMicrosecond);
 
+// The same on a detail cursor linked to a master on CoNo (the master's row holds 20k details).
+void BM_DetailFindNearestPrior(benchmark::State& state) {
+  db::Database& d = AccountsDb();
+  db::Table master(d, "Ac");
+  master.Open();
+  master.FindKey({"3"});
+  db::DataSource src;
+  src.SetDataSet(&master);
+  db::Table t(d, "Ac.DB");
+  t.SetIndexFieldNames("CoNo;Tp;AcNo");
+  t.SetMasterSource(&src);
+  t.SetMasterFields("CoNo");
+  t.Open();
+  std::mt19937 rnd(5);
+  for (auto _ : state) {
+    std::string acno = std::to_string(100001 + rnd() % 19998);
+    t.FindNearest({"3", "A", acno});
+    t.Prior();
+    if (t.Bof() || t.FieldByName("AcNo").AsString() >= acno) state.SkipWithError("Prior went wrong");
+  }
+}
+BENCHMARK(BM_DetailFindNearestPrior)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -249,7 +249,7 @@ std::string Table::q(const std::string& n) const {
 // key_.size() + 1), written as a row-value comparison, or spelled out when a value is null
 // (null sorts first).
 std::string Table::KeyCompare(const std::vector<Value>& vals, size_t n, const char* opIn,
-                              std::vector<Value>& params) const {
+                              std::vector<Value>& params, size_t from) const {
   std::string op = opIn;
   if (descending_) {
     if (op == ">") op = "<";
@@ -261,25 +261,26 @@ std::string Table::KeyCompare(const std::vector<Value>& vals, size_t n, const ch
     return i < key_.size() ? q(def_.fields[static_cast<size_t>(key_[i].field)].name) : std::string("rowid");
   };
   auto nc = [&](size_t i) { return i < key_.size() && key_[i].nocase; };
+  if (from >= n) return op.size() == 2 ? "1" : "0";
   bool hasNull = false;
-  for (size_t i = 0; i < n; ++i) hasNull |= vals[i].IsNull();
+  for (size_t i = from; i < n; ++i) hasNull |= vals[i].IsNull();
   if (!hasNull) {
     std::string l, r;
-    for (size_t i = 0; i < n; ++i) {
-      if (i) l += ", ", r += ", ";
+    for (size_t i = from; i < n; ++i) {
+      if (i > from) l += ", ", r += ", ";
       l += col(i);
       params.push_back(vals[i]);
       r += Param(params.size(), nc(i));
     }
-    if (n == 1) return "(" + l + " " + op + " " + r + ")";
+    if (n - from == 1) return "(" + l + " " + op + " " + r + ")";
     return "((" + l + ") " + op + " (" + r + "))";
   }
   const bool greater = op[0] == '>';
   const bool orEqual = op.size() == 2;
   std::string out = "(";
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = from; i < n; ++i) {
     std::string term;
-    for (size_t j = 0; j < i; ++j) {
+    for (size_t j = from; j < i; ++j) {
       if (vals[j].IsNull()) {
         term += col(j) + " IS NULL AND ";
       } else {
@@ -300,8 +301,8 @@ std::string Table::KeyCompare(const std::vector<Value>& vals, size_t n, const ch
   }
   if (orEqual) {
     std::string term;
-    for (size_t j = 0; j < n; ++j) {
-      if (j) term += " AND ";
+    for (size_t j = from; j < n; ++j) {
+      if (j > from) term += " AND ";
       if (vals[j].IsNull()) {
         term += col(j) + " IS NULL";
       } else {
@@ -527,7 +528,8 @@ bool Table::FetchStep(const Row& from, Row& out, bool forward) {
   const std::vector<Value> key = RowKey(from);
   bool keyNeeded = true;
   const int variant = BoundVariant(key, forward, keyNeeded);
-  std::string cond = keyNeeded ? KeyCompare(key, key_.size() + 1, forward ? ">" : "<", params) : "";
+  std::string cond =
+      keyNeeded ? KeyCompare(key, key_.size() + 1, forward ? ">" : "<", params, MasterPrefix(key)) : "";
   page_.clear();
   pagePos_ = 0;
   pageAnchor_ = 0;  // no page until the query below has returned
@@ -602,7 +604,7 @@ int64_t Table::CountBefore(const Row& row) {
   const std::vector<Value> key = RowKey(row);
   bool keyNeeded = true;
   const int variant = BoundVariant(key, false, keyNeeded);
-  std::string cond = keyNeeded ? KeyCompare(key, key_.size() + 1, "<", params) : "";
+  std::string cond = keyNeeded ? KeyCompare(key, key_.size() + 1, "<", params, MasterPrefix(key)) : "";
   return Count(Renumber(cond, whereParams_[variant].size()), params, variant);
 }
 
@@ -629,6 +631,26 @@ static int CompareKeyValue(const Value& a, const Value& b, bool nocase) {
 // and scan from there, so the move would cost what the range holds. Of the two, only the
 // tighter one is written: the key when it lies inside the range (variant 1 or 2 drops the
 // range's near end), else the range end alone (keyNeeded false).
+// How many leading order columns of key the master link fixes to key's own values. Those
+// columns are left out of a key comparison: the index search then runs on the link's
+// equalities and the comparison of the columns after them, where a comparison on the whole
+// key could not follow the equalities and would walk the master's rows from their first.
+size_t Table::MasterPrefix(const std::vector<Value>& key) const {
+  if (!masterSource_ || masterFields_.empty() || !whereBuilt_) return 0;
+  DataSet* m = masterSource_->GetDataSet();
+  if (!m || !m->Active()) return 0;
+  const auto names = SplitFieldList(masterFields_);
+  if (names.size() != appliedMaster_.size()) return 0;
+  size_t i = 0;
+  for (; i < key_.size() && i < key.size() && !key_[i].nocase; ++i) {
+    size_t j = 0;
+    while (j < names.size() && def_.FieldIndex(names[j]) != key_[i].field) ++j;
+    if (j == names.size()) break;
+    if (CompareKeyValue(key[i], KeyValue(key_[i].field, appliedMaster_[j]), false) != 0) break;
+  }
+  return i;
+}
+
 int Table::BoundVariant(const std::vector<Value>& key, bool forward, bool& keyNeeded) const {
   keyNeeded = true;
   if (!hasRange_) return 0;
@@ -719,7 +741,7 @@ void Table::FindNearest(const std::vector<Value>& values) {
   BuildWhere();
   bool keyNeeded = true;
   const int variant = BoundVariant(vals, true, keyNeeded);
-  std::string cond = keyNeeded ? KeyCompare(vals, vals.size(), ">=", params) : "";
+  std::string cond = keyNeeded ? KeyCompare(vals, vals.size(), ">=", params, MasterPrefix(vals)) : "";
   std::vector<Row> rows;
   Select(Renumber(cond, whereParams_[variant].size()), params, true, 1, rows, variant);
   Row r;

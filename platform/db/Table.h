@@ -128,8 +128,9 @@ class Table : public DataSet {
   std::string SelectList() const;
   std::string OrderSql(bool forward) const;
   std::string MakeOrderSql(bool forward) const;
+  // from: leading columns left out (fixed by the master link).
   std::string KeyCompare(const std::vector<Value>& vals, size_t n, const char* op,
-                         std::vector<Value>& params) const;
+                         std::vector<Value>& params, size_t from = 0) const;
   std::string Renumber(const std::string& cond, size_t offset) const;
   std::vector<Value> RowKey(const Row& r) const;
   Value KeyValue(int field, const Value& v) const;
@@ -137,6 +138,7 @@ class Table : public DataSet {
                 size_t limit, std::vector<Row>& out, int variant = 0, int64_t offset = 0);
   int64_t Count(const std::string& extra, const std::vector<Value>& extraParams, int variant = 0);
   int BoundVariant(const std::vector<Value>& key, bool forward, bool& keyNeeded) const;
+  size_t MasterPrefix(const std::vector<Value>& key) const;
   bool FetchStep(const Row& from, Row& out, bool forward);
   bool FindFirstWhere(const std::string& cond, const std::vector<Value>& params, Row& out);
   bool CacheValid();

@@ -307,3 +307,44 @@ TEST_F(CursorTest, FindNearestOnARangeThenMoves) {
   }
   EXPECT_EQ(t.RecordCount(), 4);
 }
+
+// A detail linked on the leading key field: searches and steps within the master's rows,
+// from keys inside and outside them, before and after the master moves.
+TEST_F(CursorTest, DetailSearchesAndStepsWithinTheMastersRows) {
+  Table m(*db_, "IoChkr");
+  m.Open();
+  ASSERT_TRUE(m.FindKey({"1"}));
+  DataSource src(&m);
+  Table t(*db_, "IoChkr");
+  t.SetMasterSource(&src);
+  t.SetMasterFields("CoNo");
+  t.Open();
+  auto cur = [&] {
+    return t.FieldByName("憑單日期").AsString() + "/" + t.FieldByName("憑單日張").AsString() + "/" +
+           t.FieldByName("憑單項號").AsString();
+  };
+  std::string back;
+  for (t.Last(); !t.Bof(); t.Prior()) back = cur() + (back.empty() ? "" : " ") + back;
+  EXPECT_EQ(back, Walk(t));
+  EXPECT_EQ(Walk(t), "1130105/1/1 1130105/1/2 1130105/2/1 1130202/1/1 1130202/1/2");
+  t.FindNearest({"1", "A", "1130105", 2});
+  EXPECT_EQ(cur(), "1130105/2/1");
+  EXPECT_EQ(t.RecNo(), 3);
+  t.Prior();
+  EXPECT_EQ(cur(), "1130105/1/2");
+  t.FindNearest({"1", "A", "1130203"});
+  EXPECT_TRUE(t.Eof());
+  t.Prior();
+  EXPECT_EQ(cur(), "1130202/1/2");
+  t.FindNearest({"0"});  // before the master's rows
+  EXPECT_EQ(cur(), "1130105/1/1");
+  EXPECT_EQ(t.RecNo(), 1);
+
+  ASSERT_TRUE(m.FindKey({"2"}));
+  EXPECT_EQ(Walk(t), "1130105/1/1");
+  t.FindNearest({"1"});  // a key of another master's rows
+  EXPECT_EQ(t.FieldByName("CoNo").AsString(), "2");
+  t.Prior();
+  EXPECT_TRUE(t.Bof());
+  EXPECT_EQ(t.RecordCount(), 1);
+}
