@@ -39,6 +39,13 @@ void FreshEntry(db::DataSet& e) {
   e.FieldByName(FldCreditMny).SetAsFloat(debit ? 0 : mny);
 }
 
+// A copy of the current entry of src appended to dst, fresh, under the voucher header.
+void AppendEntryCopy(const db::DataSet& src, db::DataSet& dst, const db::DataSet& header) {
+  AppendCopy(src, dst, header,
+             {&FldAcDate, &FldAcDayNo, &FldAcYm, &FldAcMonNo, &FldInputDate, &FldInputTime, &FldUser});
+  FreshEntry(dst);
+}
+
 }  // namespace
 
 TAcForm::TAcForm(TAcDm& dm, QWidget* parent) : TCopyDlgBase(parent), dm_(dm) {
@@ -215,10 +222,7 @@ void TAcForm::CopyAcBnClick() {
     std::string yearMonth;
     dm_.NextAcNumbers(target, dayNo, yearMonth, monNo);
     AcF_.OpenIfClosed();
-    AcF_.Append();
-    CopyRow(Ac_, AcF_);
-    Set(AcF_, FldCoNo, CurCoNo);
-    Set(AcF_, FldTp, CurTp);
+    AppendCopy(Ac_, AcF_);
     Set(AcF_, FldAcDate, target);
     AcF_.FieldByName(FldAcDayNo).SetAsInteger(dayNo);
     Set(AcF_, FldAcYm, yearMonth);
@@ -229,14 +233,7 @@ void TAcForm::CopyAcBnClick() {
 
     AcChkrF_.OpenIfClosed();
     for (AcChkr_.First(); !AcChkr_.Eof(); AcChkr_.Next()) {
-      AcChkrF_.Append();
-      CopyRow(AcChkr_, AcChkrF_);
-      FreshEntry(AcChkrF_);
-      Set(AcChkrF_, FldCoNo, CurCoNo);
-      Set(AcChkrF_, FldTp, CurTp);
-      for (const std::string* f : {&FldAcDate, &FldAcDayNo, &FldAcYm, &FldAcMonNo, &FldInputDate, &FldInputTime,
-                                   &FldUser})
-        AcChkrF_.FieldByName(*f).SetValue(AcF_.FieldByName(*f).GetValue());
+      AppendEntryCopy(AcChkr_, AcChkrF_, AcF_);
       AcChkrF_.Post();
       MarkCopied(AcChkr_);
     }
@@ -265,13 +262,7 @@ void TAcForm::CopyAcChkrBnClick() {
     int itemNo = 1;
     dm_.NextAcItemNo(date, dayNo, itemNo);
     AcChkrF_.OpenIfClosed();
-    AcChkrF_.Append();
-    CopyRow(AcChkr_, AcChkrF_);
-    FreshEntry(AcChkrF_);
-    Set(AcChkrF_, FldCoNo, CurCoNo);
-    Set(AcChkrF_, FldTp, CurTp);
-    for (const std::string* f : {&FldAcDate, &FldAcDayNo, &FldAcYm, &FldAcMonNo, &FldInputDate, &FldInputTime, &FldUser})
-      AcChkrF_.FieldByName(*f).SetValue(voucher.FieldByName(*f).GetValue());
+    AppendEntryCopy(AcChkr_, AcChkrF_, voucher);
     AcChkrF_.FieldByName(FldAcItemNo).SetAsInteger(itemNo);
     const double debit = AcChkrF_.FieldByName(FldDebitMny).AsFloat();
     const double credit = AcChkrF_.FieldByName(FldCreditMny).AsFloat();

@@ -43,6 +43,17 @@ void CopyRow(const db::DataSet& src, db::DataSet& dst) {
   }
 }
 
+void AppendCopy(const db::DataSet& src, db::DataSet& dst, const db::DataSet& header,
+                std::initializer_list<const std::string*> fromHeader) {
+  dst.Append();
+  CopyRow(src, dst);
+  Set(dst, FldCoNo, CurCoNo);
+  Set(dst, FldTp, CurTp);
+  for (const std::string* f : fromHeader) dst.FieldByName(*f).SetValue(header.FieldByName(*f).GetValue());
+}
+
+void AppendCopy(const db::DataSet& src, db::DataSet& dst) { AppendCopy(src, dst, src, {}); }
+
 void ClearFields(db::DataSet& ds, std::initializer_list<std::string> fields) {
   for (const auto& f : fields)
     if (db::Field* fld = ds.FindField(f)) fld->Clear();

@@ -32,6 +32,11 @@ std::string Text(const QLineEdit* e);
 void SetUpTable(TsTable& t, db::Database& data, const char* name, const char* file);
 // Every field of src into the same field of dst (both of one structure), calculated ones left.
 void CopyRow(const db::DataSet& src, db::DataSet& dst);
+// Appends to dst a copy of the current row of src in the current pair (CoNo, Tp), the fields
+// fromHeader taken from header's current row.
+void AppendCopy(const db::DataSet& src, db::DataSet& dst, const db::DataSet& header,
+                std::initializer_list<const std::string*> fromHeader);
+void AppendCopy(const db::DataSet& src, db::DataSet& dst);
 // Clears those of fields that ds has.
 void ClearFields(db::DataSet& ds, std::initializer_list<std::string> fields);
 // Input date, time and user of now.

@@ -41,6 +41,13 @@ int NextNumber(db::Database& data, const std::string& sql, const std::vector<db:
   return std::max<int>(top.IsNull() ? 1 : static_cast<int>(top.AsInteger()) + 1, 1);
 }
 
+// A copy of the current line of src appended to dst under the voucher header, without the
+// ledger key and not ticked.
+void AppendLineCopy(const db::DataSet& src, db::DataSet& dst, const db::DataSet& header) {
+  AppendCopy(src, dst, header, {&FldIoDate, &FldIoDayNo, &FldInputDate, &FldInputTime, &FldUser});
+  ClearFields(dst, {FldAcDate, FldAcDayNo, FldAcItemNo, FldTick});
+}
+
 }  // namespace
 
 void NextIoDayNo(TDm& dm, const std::string& date, int& dayNo) {
@@ -181,10 +188,7 @@ void TIoCopyForm::CopyIoBnClick() {
     int dayNo = 1;
     NextIoDayNo(dm_, target, dayNo);
     IoF_.OpenIfClosed();
-    IoF_.Append();
-    CopyRow(Io_, IoF_);
-    Set(IoF_, FldCoNo, CurCoNo);
-    Set(IoF_, FldTp, CurTp);
+    AppendCopy(Io_, IoF_);
     Set(IoF_, FldIoDate, target);
     IoF_.FieldByName(FldIoDayNo).SetAsInteger(dayNo);
     StampInput(IoF_);
@@ -192,13 +196,7 @@ void TIoCopyForm::CopyIoBnClick() {
     IoF_.Post();
     IoChkrF_.OpenIfClosed();
     for (IoChkr_.First(); !IoChkr_.Eof(); IoChkr_.Next()) {
-      IoChkrF_.Append();
-      CopyRow(IoChkr_, IoChkrF_);
-      Set(IoChkrF_, FldCoNo, CurCoNo);
-      Set(IoChkrF_, FldTp, CurTp);
-      for (const std::string* f : {&FldIoDate, &FldIoDayNo, &FldInputDate, &FldInputTime, &FldUser})
-        IoChkrF_.FieldByName(*f).SetValue(IoF_.FieldByName(*f).GetValue());
-      ClearFields(IoChkrF_, {FldAcDate, FldAcDayNo, FldAcItemNo, FldTick});
+      AppendLineCopy(IoChkr_, IoChkrF_, IoF_);
       IoChkrF_.Post();
       MarkCopied(IoChkr_);
     }
@@ -228,16 +226,8 @@ void TIoCopyForm::CopyIoChkrBnClick() {
     int itemNo = 1;
     NextIoItemNo(dm_, date, dayNo, itemNo);
     IoChkrF_.OpenIfClosed();
-    IoChkrF_.Append();
-    CopyRow(IoChkr_, IoChkrF_);
-    Set(IoChkrF_, FldCoNo, CurCoNo);
-    Set(IoChkrF_, FldTp, CurTp);
-    Set(IoChkrF_, FldIoDate, date);
-    IoChkrF_.FieldByName(FldIoDayNo).SetAsInteger(dayNo);
+    AppendLineCopy(IoChkr_, IoChkrF_, voucher);
     IoChkrF_.FieldByName(FldIoItemNo).SetAsInteger(itemNo);
-    for (const std::string* f : {&FldInputDate, &FldInputTime, &FldUser})
-      IoChkrF_.FieldByName(*f).SetValue(voucher.FieldByName(*f).GetValue());
-    ClearFields(IoChkrF_, {FldAcDate, FldAcDayNo, FldAcItemNo, FldTick});
     IoChkrF_.Post();
     MarkCopied(IoChkr_);
     // The line counts in its voucher's totals, computed the module's way.
