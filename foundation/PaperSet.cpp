@@ -7,6 +7,8 @@
 #include <iterator>
 
 std::string PaperName;      // SetDefaultPaper at start-up; the ledger window's settings
+std::string AcRepPaperName;    // the ledger window's report settings
+std::string ReceiptPaperName;  // likewise
 unsigned char OutBin = 0;   // the ledger window's report settings
 bool UsbPrinter = false;    // settings [Init] UsbPrinter
 

@@ -16,6 +16,10 @@ class Report;
 // Paper of the ledger window's general reports; SetDefaultPaper at start-up, replaced by
 // the ledger window's report settings.
 extern std::string PaperName;
+// Papers of the voucher prints and the receipt prints; the ledger window's report settings
+// set them (empty until then).
+extern std::string AcRepPaperName;
+extern std::string ReceiptPaperName;
 // Printer output bin chosen in the ledger window's report settings (0 = the printer's own).
 extern unsigned char OutBin;
 // Setting [Init] UsbPrinter ("USB或網路型印表機"); callers pass it as the flag that skips
