@@ -357,16 +357,14 @@ void TRollForm::KeyBoxChange() {
   Guarded([this] { roll_.SetIndexFieldNames(KeyBox->currentIndex() == 0 ? nameField_ : noField_); });
 }
 
-TFirmForm::TFirmForm(TLookupCmd& lookups, QWidget* parent)
-    : TRollForm(lookups, lookups.FirmTable(), "Firm", "FirmNo", "FirmKeyBox", parent) {
-  setObjectName("FirmForm");
-  KeyBox->addItem(QString::fromUtf8("廠商"));
-  KeyBox->addItem(QString::fromUtf8("廠商編號"));
-  for (auto [f, t] : std::vector<std::pair<const char*, const char*>>{{"FirmNo", "廠商編號"},
-                                                                       {"Firm", "廠商"},
-                                                                       {"FullName", "廠商全銜"},
-                                                                       {"TktDays", "票期"},
-                                                                       {"TaxTp", "稅別"},
+void TRollForm::AddRollColumns(const std::string& noCaption, const std::string& nameCaption, const char* taxField) {
+  KeyBox->addItem(QString::fromStdString(nameCaption));
+  KeyBox->addItem(QString::fromStdString(noCaption));
+  Dg->AddColumn(noField_, noCaption, 80);
+  Dg->AddColumn(nameField_, nameCaption, 80);
+  Dg->AddColumn("FullName", nameCaption + "全銜", 80);
+  for (auto [f, t] : std::vector<std::pair<const char*, const char*>>{{"TktDays", "票期"},
+                                                                       {taxField, "稅別"},
                                                                        {"Tel", "電話"},
                                                                        {"Fax", "傳真"},
                                                                        {"Adrs", "地址"},
@@ -376,26 +374,19 @@ TFirmForm::TFirmForm(TLookupCmd& lookups, QWidget* parent)
     Dg->AddColumn(f, t, 80);
 }
 
+TFirmForm::TFirmForm(TLookupCmd& lookups, QWidget* parent)
+    : TRollForm(lookups, lookups.FirmTable(), "Firm", "FirmNo", "FirmKeyBox", parent) {
+  setObjectName("FirmForm");
+  AddRollColumns("廠商編號", "廠商", "TaxTp");
+}
+
 void TFirmForm::Lookup(const std::string& cmd, std::string& result) { lk_.FirmLookup(cmd, result); }
 
 TCustForm::TCustForm(TLookupCmd& lookups, QWidget* parent)
     : TRollForm(lookups, lookups.CustTable(), "Cust", "CustNo", "CustKeyBox", parent) {
   setObjectName("CustForm");
-  KeyBox->addItem(QString::fromUtf8("客戶"));
-  KeyBox->addItem(QString::fromUtf8("客戶編號"));
   // The customers' tax kind is stored as TxtType.
-  for (auto [f, t] : std::vector<std::pair<const char*, const char*>>{{"CustNo", "客戶編號"},
-                                                                       {"Cust", "客戶"},
-                                                                       {"FullName", "客戶全銜"},
-                                                                       {"TktDays", "票期"},
-                                                                       {"TxtType", "稅別"},
-                                                                       {"Tel", "電話"},
-                                                                       {"Fax", "傳真"},
-                                                                       {"Adrs", "地址"},
-                                                                       {"Zcode", "郵遞區號"},
-                                                                       {"Rem", "備註"},
-                                                                       {"Discount", "折扣"}})
-    Dg->AddColumn(f, t, 80);
+  AddRollColumns("客戶編號", "客戶", "TxtType");
 }
 
 void TCustForm::Lookup(const std::string& cmd, std::string& result) { lk_.CustLookup(cmd, result); }

@@ -156,6 +156,10 @@ class TRollForm : public TPickerForm {
 
  protected:
   void FormActivate() override;
+  // The key box's two orders (name, number) and the roll's columns: number, name (captions
+  // noCaption, nameCaption), full name (nameCaption 全銜), 票期, the tax kind (taxField), phone,
+  // fax, address, postcode, remark, discount.
+  void AddRollColumns(const std::string& noCaption, const std::string& nameCaption, const char* taxField);
   TsTable& roll_;
   std::string nameField_, noField_;
 };
