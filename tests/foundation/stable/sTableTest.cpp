@@ -77,7 +77,7 @@ struct Voucher : ::testing::Test {
                    {date, dayNo, i});
       for (const char* kind : {"票收", "兌收"})
         d.ExecDirect("insert into TktRel (CoNo, Tp, 憑單日期, 憑單日張, 憑單項號, 票據號碼, 金額別) values ('1', 'A', ?1, ?2, ?3, ?4, ?5)",
-                     {date, dayNo, i, "T" + std::to_string(dayNo) + std::to_string(i), kind});
+                     {date, dayNo, i, std::string("T").append(std::to_string(dayNo)).append(std::to_string(i)), kind});
     }
   }
 
