@@ -140,10 +140,11 @@ enum TChkMessage : int {
 };
 
 // An engine error passed to OnError: the result code and the engine's text.
-struct TDbError {
+struct EDBEngineError {
   int code = 0;
   std::string message;
 };
+using TDbError = EDBEngineError;
 
 }  // namespace stru
 
@@ -175,17 +176,22 @@ class TDBCheck {
   // Tables to describe or check; a line may carry a display name after "=" or "|".
   stru::Lines ReadFiles;
 
-  using CheckEvent = std::function<void(TDBCheck&, stru::TChkMessage, const std::string& tblName)>;
-  using FoundDiffEvent =
+  using TCheckEvent = std::function<void(TDBCheck&, stru::TChkMessage, const std::string& tblName)>;
+  using TFindDiffEvent =
       std::function<void(TDBCheck&, stru::TChkMessage, const std::string& tblName, bool& correct)>;
-  using ErrorEvent = std::function<void(TDBCheck&, const stru::TDbError&)>;
-  using FieldEvent = std::function<void(TDBCheck&, const std::string& tblName, const std::string& fldName)>;
-  using TableEvent = std::function<void(TDBCheck&, const std::string& tblName)>;
-  CheckEvent OnBeforeCheck, OnAfterCheck;
-  FoundDiffEvent OnFoundDiff;
-  ErrorEvent OnError;
-  FieldEvent OnAddField, OnModifyField;
-  TableEvent OnCreateTable, OnModifyTable;
+  using TErrorEvent = std::function<void(TDBCheck&, const stru::EDBEngineError&)>;
+  using TAddFieldEvent = std::function<void(TDBCheck&, const std::string& tblName, const std::string& fldName)>;
+  using TTableEvent = std::function<void(TDBCheck&, const std::string& tblName)>;
+  using CheckEvent = TCheckEvent;
+  using FoundDiffEvent = TFindDiffEvent;
+  using ErrorEvent = TErrorEvent;
+  using FieldEvent = TAddFieldEvent;
+  using TableEvent = TTableEvent;
+  TCheckEvent OnBeforeCheck, OnAfterCheck;
+  TFindDiffEvent OnFoundDiff;
+  TErrorEvent OnError;
+  TAddFieldEvent OnAddField, OnModifyField;
+  TTableEvent OnCreateTable, OnModifyTable;
   std::function<void(TDBCheck&)> OnComplete;
 
   // Descriptor := the blocks of the tables of ReadPath that ReadFiles lists (all when it is
