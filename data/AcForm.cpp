@@ -206,13 +206,8 @@ bool TAcForm::FindAcLine(const std::string& coNo, const std::string& tp, const s
 
 void TAcForm::CopyAcBnClick() {
   if (!HasRow(Ac_)) return;
-  std::string date = Trim(Text(NewAcDateEd));
-  if (date.empty()) date = Trim(dm_.Window().TransDayEdText());
-  if (date.empty()) date = StartYmd;
-  std::string ym;
-  if (!CheckDate(date, ym, true)) return;
-  const std::string target = SameDayChk->isChecked() ? Str(Ac_, FldAcDate) : date;
-  NewAcDateEd->setText(QString::fromStdString(target));
+  std::string target;
+  if (!CopyTargetDate(NewAcDateEd, [this] { return dm_.Window().TransDayEdText(); }, FldAcDate, target)) return;
   if (TAcDm::AcDateLocked(target)) {
     Show(TAcDm::LockMessage());
     return;

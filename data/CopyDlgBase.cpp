@@ -232,6 +232,17 @@ void TCopyDlgBase::ShowPair() {
   findEd_->setFocus();
 }
 
+bool TCopyDlgBase::CopyTargetDate(QLineEdit* newDateEd, const std::function<std::string()>& windowDate,
+                                  const std::string& dateField, std::string& target) {
+  std::string date = Trim(Text(newDateEd));
+  if (date.empty()) date = Trim(windowDate());
+  if (date.empty()) date = StartYmd;
+  if (!CheckDate(date, true)) return false;
+  target = SameDayChk->isChecked() ? Str(*headers_, dateField) : date;
+  newDateEd->setText(QString::fromStdString(target));
+  return true;
+}
+
 bool TCopyDlgBase::FindLine(const std::string& coNo, const std::string& tp, const std::vector<db::Value>& key,
                             const std::vector<db::Value>& nearest, const std::string& itemField, int itemNo) {
   OpenTables();

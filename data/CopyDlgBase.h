@@ -101,6 +101,11 @@ class TCopyDlgBase : public QDialog {
   // nearest. True when found.
   bool FindLine(const std::string& coNo, const std::string& tp, const std::vector<db::Value>& key,
                 const std::vector<db::Value>& nearest, const std::string& itemField, int itemNo);
+  // The date of a whole-voucher copy: the typed new date, else the work window's date, else
+  // the start date, checked (false when not a date); with SameDayChk the current header's
+  // dateField. The new-date box shows it.
+  bool CopyTargetDate(QLineEdit* newDateEd, const std::function<std::string()>& windowDate,
+                      const std::string& dateField, std::string& target);
 
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -178,12 +178,8 @@ bool TIoCopyForm::FindIoLine(const std::string& coNo, const std::string& tp, con
 
 void TIoCopyForm::CopyIoBnClick() {
   if (!HasRow(Io_)) return;
-  std::string date = Trim(Text(NewIoDateEd));
-  if (date.empty()) date = Trim(dm_.Windows().IoDateEdText());
-  if (date.empty()) date = StartYmd;
-  if (!CheckDate(date, true)) return;
-  const std::string target = SameDayChk->isChecked() ? Str(Io_, FldIoDate) : date;
-  NewIoDateEd->setText(QString::fromStdString(target));
+  std::string target;
+  if (!CopyTargetDate(NewIoDateEd, [this] { return dm_.Windows().IoDateEdText(); }, FldIoDate, target)) return;
   const bool copied = InTransaction(*Io_.GetDatabase(), {&IoF_, &IoChkrF_, &IoChkr_, &Io_}, Io_, [&] {
     int dayNo = 1;
     NextIoDayNo(dm_, target, dayNo);
