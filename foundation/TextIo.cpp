@@ -308,14 +308,16 @@ bool TTextIo::Read() {
   }
   if (count <= 0) return false;
 
-  const int n = std::min(count, FieldCount());
+  // A delimited line with fewer items than the format leaves the missing fields empty, so a
+  // short line never keeps the previous line's values.
+  const int n = delimited ? FieldCount() : std::min(count, FieldCount());
   for (int i = 0; i < n; ++i) {
     const Field& f = fields_[static_cast<size_t>(i)];
     std::string raw;
     if (blankValues)
       raw.clear();
     else if (delimited)
-      raw = items[static_cast<size_t>(i)];
+      raw = static_cast<size_t>(i) < items.size() ? items[static_cast<size_t>(i)] : std::string();
     else
       raw = CutField(line_, f.start, f.width);
     raw = Trim(raw);

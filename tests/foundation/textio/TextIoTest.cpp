@@ -90,9 +90,10 @@ TEST_F(TextIo, DelimitedModesKeepEmptyFields) {
   ASSERT_TRUE(io.Read());
   EXPECT_EQ(Get("Firm").AsString(), "松原行");
   EXPECT_EQ(Get("Adrs").AsString(), "");
-  ASSERT_TRUE(io.Read());  // one item: the later fields keep the previous line's values
+  ASSERT_TRUE(io.Read());  // one item: the later fields are empty, not the previous line's
   EXPECT_EQ(Get("FirmNo").AsString(), "V03");
-  EXPECT_EQ(Get("Firm").AsString(), "松原行");
+  EXPECT_EQ(Get("Firm").AsString(), "");
+  EXPECT_EQ(Get("Adrs").AsString(), "");
   EXPECT_FALSE(io.Read());  // an empty line ends the reading
   io.Close();
 }
