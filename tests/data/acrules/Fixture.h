@@ -13,6 +13,7 @@
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Qln.h"
 #include "foundation/Util_Fun.h"
+#include "tests/fixtures/DataModules.h"
 #include "tests/fixtures/DataFolder.h"
 #include "tests/fixtures/TestDialogs.h"
 
@@ -40,16 +41,7 @@ struct RulesTest : ::testing::Test {
   static inline const std::string kJan5 = " 1130105";
 
   void SetUp() override {
-    AssignFieldNames();
-    YmdType = "C";
-    ufo.StartUp();
-    RulesOn = true;
-    RoundMnyd = 0;
-    SetMoneyFormat(0);
-    DateRangeOn = false;
-    CurCoNo = "1";
-    CurTp = "A";
-    LockAcYmd.clear();
+    ResetDataGlobals();
     TransDay.clear();
     AcInputTp = "T";
     TransFormReady = false;

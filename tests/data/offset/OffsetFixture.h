@@ -15,6 +15,7 @@
 #include "data/EraseForm.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
+#include "tests/fixtures/DataModules.h"
 #include "tests/fixtures/DataFolder.h"
 #include "tests/fixtures/TestDialogs.h"
 
@@ -33,16 +34,7 @@ struct OffsetTest : ::testing::Test {
   std::string depAt, firmAt;
 
   void SetUp() override {
-    AssignFieldNames();
-    YmdType = "C";
-    ufo.StartUp();
-    RulesOn = true;
-    RoundMnyd = 0;
-    SetMoneyFormat(0);
-    DateRangeOn = false;
-    CurCoNo = "1";
-    CurTp = "A";
-    LockAcYmd.clear();
+    ResetDataGlobals();
     TransFormReady = false;
     RepPrnDate = true;
     dm = std::make_unique<TAcDm>(&folder.Data());
