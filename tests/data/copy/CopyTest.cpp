@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "data/AcDmUnit.h"
 #include "data/AcForm.h"
@@ -351,4 +355,79 @@ TEST_F(CopyTest, CashierDialogShowsTheCurrentPairAndFindsOnEnter) {
   EXPECT_EQ(Messages(), Strings{"Wrong Date [113.2.30]"});
   form.close();
   EXPECT_FALSE(form.Io_.Active());
+}
+
+// Another workstation (a second process on the same folder) has begun a write that posts a
+// voucher on the copy's date, and commits it only after the copy has started: the copy waits
+// for that write and numbers after it.
+void WhileAnotherProcessWrites(const std::string& dataDir, const std::string& sql, const std::function<void()>& copy) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    int rc = 1;
+    try {
+      db::Session other("other_workstation");
+      db::Database& data = other.AddDatabase("other_data", dataDir);
+      data.StartTransaction();
+      data.ExecDirect(sql);
+      const char ok = 1;
+      if (write(ready[1], &ok, 1) == 1) {
+        usleep(400 * 1000);
+        data.Commit();
+        rc = 0;
+      }
+    } catch (...) {
+    }
+    _exit(rc);
+  }
+  close(ready[1]);
+  char ok = 0;
+  const bool started = read(ready[0], &ok, 1) == 1;
+  close(ready[0]);
+  if (started) copy();
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(CopyTest, CopiesTakeTheirNumbersUnderTheWriteLock) {
+  AddVoucher("2", kJan5, 1, 1, 300, 300);
+  AddEntry("2", kJan5, 1, 1, 300, "借");
+  AddIo("2", kJan5, 1, "收", 10);
+  AddIoLine("2", kJan5, 1, 1, "收", 10);
+  OpenLedger();
+  TAcForm acForm(*ac);
+  TIoCopyForm ioForm(*dm);
+  Find(acForm, "2", "113.1.5", "1");
+  acForm.NewAcDateEd->setText("113.3.1");
+  ioForm.ConoEd->setText("2");
+  ioForm.TpEd->setText("A");
+  ioForm.IoDateEd->setText("113.1.5");
+  ioForm.FindBnClick();
+  ioForm.NewIoDateEd->setText("113.3.1");
+
+  WhileAnotherProcessWrites(folder.DataDir,
+                            "insert into Ac (CoNo, Tp, 傳票日期, 傳票日張, 傳票年月, 傳票月張) values "
+                            "('1','A',' 1130301',1,' 11303',1)",
+                            [&] { acForm.CopyAcBnClick(); });
+  EXPECT_EQ(Count("select count(*) from Ac where CoNo = '1' and 傳票日期 = ?", {kMar1}), 2);
+  EXPECT_EQ(Count("select count(*) from Ac where CoNo = '1' and 傳票日期 = ? and 傳票日張 = 2 and 傳票月張 = 2 and "
+                  "借方金額 = 300",
+                  {kMar1}),
+            1);
+  EXPECT_EQ(Count("select count(*) from AcChkr where CoNo = '1' and 傳票日期 = ? and 傳票日張 = 2", {kMar1}), 1);
+
+  WhileAnotherProcessWrites(folder.DataDir,
+                            "insert into Io (CoNo, Tp, 憑單日期, 憑單日張, 出納別) values ('1','A',' 1130301',1,'收')",
+                            [&] { ioForm.CopyIoBnClick(); });
+  EXPECT_EQ(Count("select count(*) from Io where CoNo = '1' and 憑單日期 = ?", {kMar1}), 2);
+  EXPECT_EQ(Count("select count(*) from Io where CoNo = '1' and 憑單日期 = ? and 憑單日張 = 2 and 總金額 = 10", {kMar1}),
+            1);
+  EXPECT_EQ(Count("select count(*) from IoChkr where CoNo = '1' and 憑單日期 = ? and 憑單日張 = 2", {kMar1}), 1);
+  EXPECT_TRUE(Messages().empty());
 }
