@@ -431,3 +431,30 @@ TEST_F(CopyTest, CopiesTakeTheirNumbersUnderTheWriteLock) {
   EXPECT_EQ(Count("select count(*) from IoChkr where CoNo = '1' and 憑單日期 = ? and 憑單日張 = 2", {kMar1}), 1);
   EXPECT_TRUE(Messages().empty());
 }
+
+TEST_F(CopyTest, CopiesRefuseAWrongDateAndAnEntryOntoALockedVoucher) {
+  AddIo("2", kJan5, 1, "收", 10);
+  AddIoLine("2", kJan5, 1, 1, "收", 10);
+  TIoCopyForm ioForm(*dm);
+  ioForm.FindIoLine("2", "A", kJan5, 1, 1);
+  ioForm.NewIoDateEd->setText("113.13.1");
+  ioForm.CopyIoBnClick();
+  EXPECT_EQ(Messages(), Strings{"Wrong Date [113.13.1]"});
+  EXPECT_EQ(Count("select count(*) from Io"), 1);
+  EXPECT_EQ(Count("select count(*) from IoChkr where 勾選 = 'Z'"), 0);
+
+  ClearMessages();
+  AddVoucher("2", kJan5, 1, 1);
+  AddEntry("2", kJan5, 1, 1, 10, "借");
+  AddVoucher("1", kMar1, 1, 1, 5, 5);
+  OpenLedger();
+  ASSERT_TRUE(ac->Ac_.FindKey({"1", "A", kMar1, 1}));
+  TAcForm acForm(*ac);
+  Find(acForm, "2", "1130105", "1");
+  LockAcYmd = kMar1;  // locked on the target voucher's own date
+  acForm.CopyAcChkrBnClick();
+  EXPECT_EQ(Messages(), Strings{"已鎖住  1130301 以前的傳票"});
+  EXPECT_EQ(Count("select count(*) from AcChkr where CoNo = '1'"), 0);
+  EXPECT_EQ(Count("select count(*) from Ac where CoNo = '1' and 借方金額 = 5"), 1);
+  EXPECT_EQ(Count("select count(*) from AcChkr where 勾選 = 'Z'"), 0);
+}
