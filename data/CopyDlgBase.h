@@ -43,8 +43,10 @@ void ClearFields(db::DataSet& ds, std::initializer_list<std::string> fields);
 void StampInput(db::DataSet& ds);
 // The source of a copy is marked 勾選 "Z".
 void MarkCopied(db::DataSet& ds);
-// Runs body in one transaction on data. On failure: cancels sets, rolls back, refreshes shown,
-// shows the error (not a refusal) and returns false.
+// Runs body in one write transaction on data, the write lock taken before body runs, so the
+// numbers body reads for the copy cannot be taken by another workstation before it commits.
+// On failure: cancels sets, rolls back, refreshes shown, shows the error (not a refusal) and
+// returns false.
 bool InTransaction(db::Database& data, std::initializer_list<db::DataSet*> cancel, db::DataSet& shown,
                    const std::function<void()>& body);
 // Re-opens a module table that was open, so that it shows the copy.
