@@ -630,6 +630,12 @@ void DataSet::Reposition() {
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) CheckBrowseMode();
   InvalidateCache();
   DoBeforeScroll();
+  GoFirst();
+  NotifySources(DataEvent::DataSetChange, nullptr);
+  DoAfterScroll();
+}
+
+void DataSet::GoFirst() {
   Row r;
   afterLast_ = false;
   if (FirstAccepted(r)) {
@@ -640,24 +646,11 @@ void DataSet::Reposition() {
   } else {
     SetEmpty();
   }
-  NotifySources(DataEvent::DataSetChange, nullptr);
-  DoAfterScroll();
 }
 
 void DataSet::First() {
   RequireActive(*this);
-  Scroll([&] {
-    Row r;
-    afterLast_ = false;
-    if (FirstAccepted(r)) {
-      SetCurrent(r);
-      recNo_ = 1;
-      bof_ = true;
-      eof_ = false;
-    } else {
-      SetEmpty();
-    }
-  });
+  Scroll([&] { GoFirst(); });
 }
 
 void DataSet::Last() {
@@ -782,14 +775,7 @@ void DataSet::Refresh() {
       SetEmpty();
     }
   } else if (!afterLast_) {
-    if (FirstAccepted(r)) {
-      SetCurrent(r);
-      recNo_ = 1;
-      bof_ = true;
-      eof_ = false;
-    } else {
-      SetEmpty();
-    }
+    GoFirst();
   }
   NotifySources(DataEvent::DataSetChange, nullptr);
   if (AfterRefresh) AfterRefresh(*this);
@@ -1006,13 +992,17 @@ bool DataSet::Locate(const std::string& fields, const std::vector<Value>& values
   std::vector<int> idx = MatchFields(*this, fields, values.size());
   Row r;
   if (!FindMatch(idx, values, options, r)) return false;
+  ScrollToFound(r);
+  return true;
+}
+
+void DataSet::ScrollToFound(const Row& r) {
   DoBeforeScroll();
   SetCurrent(r);
   recNo_ = 0;
   eof_ = bof_ = false;
   NotifySources(DataEvent::DataSetScroll, nullptr);
   DoAfterScroll();
-  return true;
 }
 
 Value DataSet::Lookup(const std::string& keyFields, const std::vector<Value>& values,

@@ -370,8 +370,12 @@ class DataSet {
   // The first row becomes current (scroll events, no post), after the range, index or
   // master changed.
   void Reposition();
+  // A found row becomes current between BeforeScroll and AfterScroll (Locate, FindKey).
+  void ScrollToFound(const Row& r);
 
  private:
+  // The first accepted row becomes current (or none); no events.
+  void GoFirst();
   bool PriorAccepted(const Row& from, Row& out);
   bool LastAccepted(Row& out);
   void CalcFields();

@@ -721,12 +721,7 @@ bool Table::FindKey(const std::vector<Value>& values) {
     }
   }
   if (!found) return false;
-  DoBeforeScroll();
-  SetCurrent(r);
-  recNo_ = 0;
-  eof_ = bof_ = false;
-  NotifySources(DataEvent::DataSetScroll, nullptr);
-  DoAfterScroll();
+  ScrollToFound(r);
   return true;
 }
 
