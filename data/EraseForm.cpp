@@ -670,10 +670,28 @@ report::Report& TEraseForm::BuildEraseRep(const std::string& account, bool allAc
   }
   EraseRep_.Close();
 
-  rep_ = std::make_unique<report::Report>("EraseRep");
-  report::Report& rep = *rep_;
+  rep_ = BuildOffsetListRep("EraseRep", " === 未 沖 金 額 報 表 === ",
+                            {
+                                {"傳票日期", "date", 0, 22, report::Align::Left},
+                                {"日張", "dayno", 22, 11, report::Align::Right},
+                                {"項號", "itemno", 34, 10, report::Align::Right},
+                                {"摘要", "note", 46, 60, report::Align::Left},
+                                {"金額", "mny", 106, 24, report::Align::Right},
+                                {"未沖金額", "left", 130, 24, report::Align::Right},
+                                {"借貸", "side", 156, 12, report::Align::Left},
+                                {"科目", "acno", 170, 20, report::Align::Left},
+                            },
+                            repRows_.get(), RepPrnDate);
+  return *rep_;
+}
+
+std::unique_ptr<report::Report> BuildOffsetListRep(const std::string& name, const std::string& title,
+                                                   const std::vector<TOffsetRepCol>& cols,
+                                                   report::MemoryDataSource* rows, bool printDate) {
+  auto out = std::make_unique<report::Report>(name);
+  report::Report& rep = *out;
   rep.SetPaper(report::Paper{});
-  rep.dataSet = repRows_.get();
+  rep.dataSet = rows;
   using report::MmToUnits;
   const int w = rep.BandWidth();
   auto white = [](report::Band& b) {
@@ -682,30 +700,20 @@ report::Report& TEraseForm::BuildEraseRep(const std::string& account, bool allAc
   };
   report::Band& head = rep.AddBand(report::BandKind::PageHeader, "PageHeaderBand1", MmToUnits(18));
   white(head);
-  auto& title = head.Add<report::Label>("TitleLb", 0, 0, w, MmToUnits(7), " === 未 沖 金 額 報 表 === ");
-  title.alignment = report::Align::Center;
-  title.Font().size = 14;
-  struct Col {
-    const char* caption;
-    const char* field;
-    double left, width;
-    report::Align align;
-  };
-  const Col layout[] = {
-      {"傳票日期", "date", 0, 22, report::Align::Left},    {"日張", "dayno", 22, 11, report::Align::Right},
-      {"項號", "itemno", 34, 10, report::Align::Right},    {"摘要", "note", 46, 60, report::Align::Left},
-      {"金額", "mny", 106, 24, report::Align::Right},      {"未沖金額", "left", 130, 24, report::Align::Right},
-      {"借貸", "side", 156, 12, report::Align::Left},      {"科目", "acno", 170, 20, report::Align::Left},
-  };
+  auto& titleLb = head.Add<report::Label>("TitleLb", 0, 0, w, MmToUnits(7), title);
+  titleLb.alignment = report::Align::Center;
+  titleLb.Font().size = 14;
   report::Band& detail = rep.AddBand(report::BandKind::Detail, "DetailBand1", MmToUnits(6));
   white(detail);
-  for (const Col& c : layout) {
-    auto& cap = head.Add<report::Label>(std::string("Cap_") + c.field, MmToUnits(c.left), MmToUnits(11),
-                                        MmToUnits(c.width), MmToUnits(6), c.caption);
-    cap.alignment = c.align;
+  for (const TOffsetRepCol& c : cols) {
+    if (*c.caption) {
+      auto& cap = head.Add<report::Label>(std::string("Cap_") + c.field, MmToUnits(c.left), MmToUnits(11),
+                                          MmToUnits(c.width), MmToUnits(6), c.caption);
+      cap.alignment = c.align;
+    }
     auto& t = detail.Add<report::DbText>(std::string("Qr_") + c.field, MmToUnits(c.left), 0, MmToUnits(c.width),
                                          MmToUnits(6));
-    t.dataSet = repRows_.get();
+    t.dataSet = rows;
     t.dataField = c.field;
     t.alignment = c.align;
   }
@@ -714,9 +722,9 @@ report::Report& TEraseForm::BuildEraseRep(const std::string& account, bool allAc
   white(foot);
   auto& when = foot.Add<report::SysData>("PrnDate", 0, MmToUnits(1), MmToUnits(60), MmToUnits(6),
                                          report::SysData::Kind::DateTime);
-  when.visible = RepPrnDate;
+  when.visible = printDate;
   auto& pageNo = foot.Add<report::SysData>("PageNo", w - MmToUnits(30), MmToUnits(1), MmToUnits(30), MmToUnits(6),
                                            report::SysData::Kind::PageNumber, "頁:");
   pageNo.alignment = report::Align::Right;
-  return rep;
+  return out;
 }

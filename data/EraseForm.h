@@ -87,6 +87,24 @@ class TOffsetBook {
 };
 
 // ---------------------------------------------------------------------------------------
+// The offset reports' layout (unsettled amounts, offset records)
+// ---------------------------------------------------------------------------------------
+
+// A column: its caption in the page header (none when empty) over the detail text of field.
+struct TOffsetRepCol {
+  const char* caption;
+  const char* field;
+  double left, width;  // mm
+  report::Align align;
+};
+
+// A list report over rows: the centred title, the captions and a line in the page header,
+// one detail band, and a footer with the print date (shown when printDate) and the page.
+std::unique_ptr<report::Report> BuildOffsetListRep(const std::string& name, const std::string& title,
+                                                   const std::vector<TOffsetRepCol>& cols,
+                                                   report::MemoryDataSource* rows, bool printDate);
+
+// ---------------------------------------------------------------------------------------
 // The offset window
 // ---------------------------------------------------------------------------------------
 

@@ -226,53 +226,17 @@ report::Report& TPaidForm::BuildPaidRep() {
     Paid_.EnableControls();
   }
 
-  rep_ = std::make_unique<report::Report>("PaidRep");
-  report::Report& rep = *rep_;
-  rep.SetPaper(report::Paper{});
-  rep.dataSet = repRows_.get();
-  using report::MmToUnits;
-  const int w = rep.BandWidth();
-  auto white = [](report::Band& b) {
-    b.transparent = false;
-    b.colour = report::kWhite;
-  };
-  report::Band& head = rep.AddBand(report::BandKind::PageHeader, "PageHeaderBand1", MmToUnits(18));
-  white(head);
-  auto& title = head.Add<report::Label>("TitleLb", 0, 0, w, MmToUnits(7), "沖 帳 記 錄 表");
-  title.alignment = report::Align::Center;
-  title.Font().size = 14;
-  struct Col {
-    const char* caption;
-    const char* field;
-    double left, width;
-    report::Align align;
-  };
-  const Col layout[] = {
-      {"立帳傳票", "ackey", 0, 26, report::Align::Left},     {"", "acnote", 26, 34, report::Align::Left},
-      {"原始金額", "acmny", 60, 22, report::Align::Right},   {"沖帳金額", "paided", 82, 22, report::Align::Right},
-      {"沖餘金額", "acleft", 104, 22, report::Align::Right}, {"沖帳傳票", "paidkey", 128, 26, report::Align::Left},
-      {"", "paidnote", 154, 18, report::Align::Left},        {"沖方餘額", "paidleft", 172, 18, report::Align::Right},
-  };
-  report::Band& detail = rep.AddBand(report::BandKind::Detail, "DetailBand1", MmToUnits(6));
-  white(detail);
-  for (const Col& c : layout) {
-    if (*c.caption) {
-      auto& cap = head.Add<report::Label>(std::string("Cap_") + c.field, MmToUnits(c.left), MmToUnits(11),
-                                          MmToUnits(c.width), MmToUnits(6), c.caption);
-      cap.alignment = c.align;
-    }
-    auto& t = detail.Add<report::DbText>(std::string("Qr_") + c.field, MmToUnits(c.left), 0, MmToUnits(c.width),
-                                         MmToUnits(6));
-    t.dataSet = repRows_.get();
-    t.dataField = c.field;
-    t.alignment = c.align;
-  }
-  head.Add<report::Shape>("HeadLine", 0, MmToUnits(16), w, MmToUnits(2), report::Shape::Kind::HorLine);
-  report::Band& foot = rep.AddBand(report::BandKind::PageFooter, "PageFooterBand1", MmToUnits(8));
-  white(foot);
-  foot.Add<report::SysData>("PrnDate", 0, MmToUnits(1), MmToUnits(60), MmToUnits(6), report::SysData::Kind::DateTime);
-  auto& pageNo = foot.Add<report::SysData>("PageNo", w - MmToUnits(30), MmToUnits(1), MmToUnits(30), MmToUnits(6),
-                                           report::SysData::Kind::PageNumber, "頁:");
-  pageNo.alignment = report::Align::Right;
-  return rep;
+  rep_ = BuildOffsetListRep("PaidRep", "沖 帳 記 錄 表",
+                            {
+                                {"立帳傳票", "ackey", 0, 26, report::Align::Left},
+                                {"", "acnote", 26, 34, report::Align::Left},
+                                {"原始金額", "acmny", 60, 22, report::Align::Right},
+                                {"沖帳金額", "paided", 82, 22, report::Align::Right},
+                                {"沖餘金額", "acleft", 104, 22, report::Align::Right},
+                                {"沖帳傳票", "paidkey", 128, 26, report::Align::Left},
+                                {"", "paidnote", 154, 18, report::Align::Left},
+                                {"沖方餘額", "paidleft", 172, 18, report::Align::Right},
+                            },
+                            repRows_.get(), true);
+  return *rep_;
 }
