@@ -101,6 +101,10 @@ class TAcDmTable : public TsTable {
   void InternalDelete(const db::Row& row) override;
 
  private:
+  // Runs write and then after (OnWritten or OnErased); when after is set inside an open
+  // transaction, both sit behind a savepoint that is rolled back if either throws.
+  void BehindSavepoint(const char* prefix, const std::function<void()>& write, const std::function<void()>& after);
+
   bool writing_ = false;
   std::string refusal_;
 };

@@ -78,17 +78,18 @@ void TAcDmTable::RollbackWrite() {
   }
 }
 
-void TAcDmTable::InternalPost(bool inserting, const db::Row& original, db::Row& buffer) {
+void TAcDmTable::BehindSavepoint(const char* prefix, const std::function<void()>& write,
+                                 const std::function<void()>& after) {
   db::Database* data = GetDatabase();
   std::string savepoint;
-  if (OnWritten && data && data->InTransaction()) {
+  if (after && data && data->InTransaction()) {
     static int serial = 0;
-    savepoint = "qln_acdm_" + std::to_string(++serial);
+    savepoint = prefix + std::to_string(++serial);
     data->ExecDirect("SAVEPOINT " + savepoint);
   }
   try {
-    TsTable::InternalPost(inserting, original, buffer);
-    if (OnWritten) OnWritten(inserting);
+    write();
+    if (after) after();
   } catch (...) {
     if (!savepoint.empty()) {
       try {
@@ -100,6 +101,14 @@ void TAcDmTable::InternalPost(bool inserting, const db::Row& original, db::Row& 
     throw;
   }
   if (!savepoint.empty()) data->ExecDirect("RELEASE " + savepoint);
+}
+
+void TAcDmTable::InternalPost(bool inserting, const db::Row& original, db::Row& buffer) {
+  BehindSavepoint(
+      "qln_acdm_", [&] { TsTable::InternalPost(inserting, original, buffer); },
+      OnWritten ? std::function<void()>([&] {
+        if (OnWritten) OnWritten(inserting);
+      }) : std::function<void()>());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -98,27 +98,7 @@ bool BlankDate(const std::string& date) { return Trim(date).empty(); }
 // ---------------------------------------------------------------------------------------
 
 void TAcDmTable::InternalDelete(const db::Row& row) {
-  db::Database* data = GetDatabase();
-  std::string savepoint;
-  if (OnErased && data && data->InTransaction()) {
-    static int serial = 0;
-    savepoint = "qln_acdm_del_" + std::to_string(++serial);
-    data->ExecDirect("SAVEPOINT " + savepoint);
-  }
-  try {
-    TsTable::InternalDelete(row);
-    if (OnErased) OnErased();
-  } catch (...) {
-    if (!savepoint.empty()) {
-      try {
-        data->ExecDirect("ROLLBACK TO " + savepoint);
-        data->ExecDirect("RELEASE " + savepoint);
-      } catch (...) {
-      }
-    }
-    throw;
-  }
-  if (!savepoint.empty()) data->ExecDirect("RELEASE " + savepoint);
+  BehindSavepoint("qln_acdm_del_", [&] { TsTable::InternalDelete(row); }, OnErased);
 }
 
 // ---------------------------------------------------------------------------------------
