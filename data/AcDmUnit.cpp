@@ -170,10 +170,7 @@ void TAcDm::MnyGetText(db::Field& f, std::string& text, bool displayText) {
 
 void TAcDm::MnyDisplay(db::DataSet& ds, const std::vector<std::string>& fields) {
   for (const auto& name : fields) {
-    if (db::Field* f = ds.FindField(name))
-      f->OnGetText = [this](db::Field& fld, std::string& text, bool displayText) {
-        MnyGetText(fld, text, displayText);
-      };
+    if (db::Field* f = ds.FindField(name)) f->OnGetText = &TAcDm::MnyGetText;
   }
 }
 

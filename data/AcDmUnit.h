@@ -158,8 +158,9 @@ class TAcDm {
   std::function<void(db::DataSet&)> AcChkrFieldRules;
 
   // ---- Field formatters (set-text and get-text handlers) ----
-  // Money display in MnyFmt; a field that holds no value shows "0".
-  void MnyGetText(db::Field& f, std::string& text, bool displayText);
+  // Money display in MnyFmt; a field that holds no value shows "0". Also the invoice
+  // window's money display.
+  static void MnyGetText(db::Field& f, std::string& text, bool displayText);
   // Date entry: normalised (or kept as typed after "Wrong Date ["), then the date-range guard.
   void DateSetText(db::Field& f, const std::string& text);
   // Date entry without the guard; a text that is not a date is refused (old value kept).

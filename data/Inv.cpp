@@ -281,25 +281,13 @@ void TInvForm::Inv_WineRemDeKeyDown() {
 }
 
 void TInvForm::MnyGetText(db::Field& f, std::string& text, bool displayText) {
-  if (!displayText) {
-    text = f.AsString();
-    return;
-  }
-  if (f.IsNull()) {
-    text = "0";
-    return;
-  }
-  try {
-    text = FormatMoney(f.AsFloat(), MnyFmt);
-  } catch (const std::exception&) {
-    text = "0";
-  }
+  TAcDm::MnyGetText(f, text, displayText);
 }
 
 void TInvForm::Inv_AfterOpen(db::DataSet& ds) {
   for (const char* name : {"Mnyf", "Tax"})
     if (db::Field* f = ds.FindField(name))
-      f->OnGetText = [this](db::Field& fld, std::string& t, bool d) { MnyGetText(fld, t, d); };
+      f->OnGetText = &TAcDm::MnyGetText;
   auto setText = [&](const char* name, void (TInvForm::*rule)(db::Field&, const std::string&)) {
     if (db::Field* f = ds.FindField(name))
       f->OnSetText = [this, rule](db::Field& fld, const std::string& t) { (this->*rule)(fld, t); };
