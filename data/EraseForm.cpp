@@ -243,6 +243,16 @@ struct ColSpec {
 
 }  // namespace
 
+void ShowOffsetNavButtons(TsDbNavigator& nav) {
+  for (int b = 0; b < TsDbNavigator::kButtons; ++b) {
+    const auto btn = static_cast<TsDbNavigator::Button>(b);
+    const bool shown = btn == TsDbNavigator::nbFirst || btn == TsDbNavigator::nbLast ||
+                       btn == TsDbNavigator::nbDelete || btn == TsDbNavigator::nbPost ||
+                       btn == TsDbNavigator::nbCancel;
+    if (QPushButton* p = nav.ButtonAt(btn)) p->setVisible(shown);
+  }
+}
+
 TEraseForm::TEraseForm(TAcDm& acDm, QWidget* parent) : QDialog(parent), ac_(acDm), book_(acDm.Data()) {
   setObjectName("EraseForm");
   setWindowTitle(QString::fromUtf8("沖 帳"));
@@ -299,13 +309,7 @@ TEraseForm::TEraseForm(TAcDm& acDm, QWidget* parent) : QDialog(parent), ac_(acDm
   EraseDn = new TsDbNavigator;
   EraseDn->setObjectName("EraseDn");
   EraseDn->SetDataSource(&EraseDs);
-  for (int b = 0; b < TsDbNavigator::kButtons; ++b) {
-    const auto btn = static_cast<TsDbNavigator::Button>(b);
-    const bool shown = btn == TsDbNavigator::nbFirst || btn == TsDbNavigator::nbLast ||
-                       btn == TsDbNavigator::nbDelete || btn == TsDbNavigator::nbPost ||
-                       btn == TsDbNavigator::nbCancel;
-    if (QPushButton* p = EraseDn->ButtonAt(btn)) p->setVisible(shown);
-  }
+  ShowOffsetNavButtons(*EraseDn);
   bar->addWidget(EraseDn);
   bar->addStretch();
 

@@ -108,6 +108,9 @@ std::unique_ptr<report::Report> BuildOffsetListRep(const std::string& name, cons
 // The offset window
 // ---------------------------------------------------------------------------------------
 
+// Leaves only First, Last, Delete, Post and Cancel of an offset window's navigator shown.
+void ShowOffsetNavButtons(TsDbNavigator& nav);
+
 class TEraseForm : public QDialog {
  public:
   explicit TEraseForm(TAcDm& acDm, QWidget* parent = nullptr);

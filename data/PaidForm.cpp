@@ -67,13 +67,7 @@ TPaidForm::TPaidForm(TAcDm& acDm, QWidget* parent) : QDialog(parent), ac_(acDm),
   PaidDn = new TsDbNavigator;
   PaidDn->setObjectName("PaidDn");
   PaidDn->SetDataSource(&PaidDs);
-  for (int b = 0; b < TsDbNavigator::kButtons; ++b) {
-    const auto btn = static_cast<TsDbNavigator::Button>(b);
-    const bool shown = btn == TsDbNavigator::nbFirst || btn == TsDbNavigator::nbLast ||
-                       btn == TsDbNavigator::nbDelete || btn == TsDbNavigator::nbPost ||
-                       btn == TsDbNavigator::nbCancel;
-    if (QPushButton* p = PaidDn->ButtonAt(btn)) p->setVisible(shown);
-  }
+  ShowOffsetNavButtons(*PaidDn);
   bar->addWidget(PaidDn);
   bar->addStretch();
   PaidDg = new TsDbGrid;
