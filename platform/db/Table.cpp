@@ -478,37 +478,25 @@ bool Table::CacheValid() {
   return true;
 }
 
-bool Table::FetchFirst(Row& out) {
+// The first (forward) or last row in order, with the first page of rows after it.
+bool Table::FetchEnd(Row& out, bool forward) {
   BuildWhere();
   InvalidateCache();
   pageSize_ = kFirstPage;
   std::vector<Row> rows;
-  Select("", {}, true, pageSize_, rows);
+  Select("", {}, forward, pageSize_, rows);
   if (rows.empty()) return false;
   out = rows[0];
   page_.assign(rows.begin() + 1, rows.end());
-  pageForward_ = true;
+  pageForward_ = forward;
   pageAtEnd_ = rows.size() < pageSize_;
   pageAnchor_ = out.id;
   inRangeId_ = out.id;
   return true;
 }
 
-bool Table::FetchLast(Row& out) {
-  BuildWhere();
-  InvalidateCache();
-  pageSize_ = kFirstPage;
-  std::vector<Row> rows;
-  Select("", {}, false, pageSize_, rows);
-  if (rows.empty()) return false;
-  out = rows[0];
-  page_.assign(rows.begin() + 1, rows.end());
-  pageForward_ = false;
-  pageAtEnd_ = rows.size() < pageSize_;
-  pageAnchor_ = out.id;
-  inRangeId_ = out.id;
-  return true;
-}
+bool Table::FetchFirst(Row& out) { return FetchEnd(out, true); }
+bool Table::FetchLast(Row& out) { return FetchEnd(out, false); }
 
 bool Table::FetchStep(const Row& from, Row& out, bool forward) {
   BuildWhere();

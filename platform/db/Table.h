@@ -139,6 +139,7 @@ class Table : public DataSet {
   int64_t Count(const std::string& extra, const std::vector<Value>& extraParams, int variant = 0);
   int BoundVariant(const std::vector<Value>& key, bool forward, bool& keyNeeded) const;
   size_t MasterPrefix(const std::vector<Value>& key) const;
+  bool FetchEnd(Row& out, bool forward);
   bool FetchStep(const Row& from, Row& out, bool forward);
   bool FindFirstWhere(const std::string& cond, const std::vector<Value>& params, Row& out);
   bool CacheValid();
