@@ -21,9 +21,6 @@ bool RepPrnDate = true;
 
 namespace {
 
-const char* const kPaidIndex = "Cono;Tp;AcDate;AcDayno;AcItemno;PaidDate;PaidDayno;PaidItemno";
-const char* const kPaidBySettling = "Cono;Tp;PaidDate;PaidDayno;PaidItemno;AcDate;AcDayno;AcItemno";
-
 std::string Num(double v) { return report::FormatMask(v, ""); }
 double Round(double v) { return RoundDecimals(v, RoundMnyd); }
 

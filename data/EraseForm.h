@@ -42,6 +42,10 @@ extern bool RepPrnDate;    // Rep_PrnDateChk: page footers show the print date a
 // The offset-record rule (current pair, CurCoNo and CurTp)
 // ---------------------------------------------------------------------------------------
 
+// The offset records' indexes: by open item then settling entry, and the other way round.
+inline constexpr const char* kPaidIndex = "Cono;Tp;AcDate;AcDayno;AcItemno;PaidDate;PaidDayno;PaidItemno";
+inline constexpr const char* kPaidBySettling = "Cono;Tp;PaidDate;PaidDayno;PaidItemno;AcDate;AcDayno;AcItemno";
+
 // The key of a journal entry within the current pair.
 struct TEntryKey {
   std::string date;  // 傳票日期

@@ -15,7 +15,6 @@ TPaidForm* PaidForm = nullptr;
 
 namespace {
 
-const char* const kPaidIndex = "Cono;Tp;AcDate;AcDayno;AcItemno;PaidDate;PaidDayno;PaidItemno";
 std::string Num(double v) { return report::FormatMask(v, ""); }
 
 struct ColSpec {
@@ -167,7 +166,7 @@ void TPaidForm::Lookup(std::string cmd, std::string& result) {
     const char* index;
   };
   const Question questions[] = {
-      {"以沖方傳票日期查", "Cono;Tp;PaidDate;PaidDayno;PaidItemno;AcDate;AcDayno;AcItemno"},
+      {"以沖方傳票日期查", kPaidBySettling},
       {"以傳票日期查", kPaidIndex},
       {"以科目查", "Cono;Tp;Acno;AcDate;AcDayno;AcItemno;PaidDate;PaidDayno;PaidItemno"},
   };
