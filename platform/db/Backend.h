@@ -78,6 +78,17 @@ class Connection {
   virtual std::string IndexSqlName(std::string_view table, std::string_view index) const = 0;
 };
 
+// Runs a statement that returns no rows and resets it, also when the step fails.
+inline void StepOnce(Statement& st) {
+  try {
+    st.Step();
+  } catch (...) {
+    st.Reset();
+    throw;
+  }
+  st.Reset();
+}
+
 // The collation of texts: Big5 byte order (ASCII first), through a code table built once.
 int CompareBig5(std::string_view a, std::string_view b, bool caseInsensitive);
 

@@ -473,13 +473,7 @@ void Query::InternalPost(bool inserting, const Row& original, Row& buffer) {
       }
       Statement& st = c.Cached("INSERT INTO " + Q(liveTable_) + " (" + cols + ") VALUES (" + ps + ")");
       for (int i = 0; i < n; ++i) st.Bind(i + 1, vals[static_cast<size_t>(i)]);
-      try {
-        st.Step();
-      } catch (...) {
-        st.Reset();
-        throw;
-      }
-      st.Reset();
+      StepOnce(st);
       Row r;
       r.id = static_cast<int64_t>(Size()) + 1;
       r.values = vals;
@@ -511,13 +505,7 @@ void Query::InternalPost(bool inserting, const Row& original, Row& buffer) {
       Statement& st = c.Cached("UPDATE " + Q(liveTable_) + " SET " + set + " WHERE rowid = ?" +
                                std::to_string(ps.size()));
       for (size_t i = 0; i < ps.size(); ++i) st.Bind(static_cast<int>(i + 1), ps[i]);
-      try {
-        st.Step();
-      } catch (...) {
-        st.Reset();
-        throw;
-      }
-      st.Reset();
+      StepOnce(st);
     }
     Row updated = RowAt(pos);
     updated.values = vals;
@@ -538,13 +526,7 @@ void Query::InternalDelete(const Row& row) {
   size_t pos = static_cast<size_t>(row.id - 1);
   Statement& st = Db().Conn().Cached("DELETE FROM " + Q(liveTable_) + " WHERE rowid = ?1");
   st.Bind(1, Value(liveIds_[pos]));
-  try {
-    st.Step();
-  } catch (...) {
-    st.Reset();
-    throw;
-  }
-  st.Reset();
+  StepOnce(st);
   deleted_[pos] = true;
   visible_.erase(std::remove(visible_.begin(), visible_.end(), pos), visible_.end());
 }

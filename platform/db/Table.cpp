@@ -863,13 +863,7 @@ void Table::InternalPost(bool inserting, const Row& original, Row& buffer) {
       }
       Statement& st = c.Cached("INSERT INTO " + q(actualName_) + " (" + cols + ") VALUES (" + ps + ")");
       for (size_t i = 0; i < vals.size(); ++i) st.Bind(static_cast<int>(i + 1), vals[i]);
-      try {
-        st.Step();
-      } catch (...) {
-        st.Reset();
-        throw;
-      }
-      st.Reset();
+      StepOnce(st);
       buffer.id = c.LastInsertId();
     } else {
       std::string set;
@@ -888,13 +882,7 @@ void Table::InternalPost(bool inserting, const Row& original, Row& buffer) {
       Statement& st = c.Cached("UPDATE " + q(actualName_) + " SET " + set + " WHERE rowid = ?" +
                                std::to_string(ps.size()));
       for (size_t i = 0; i < ps.size(); ++i) st.Bind(static_cast<int>(i + 1), ps[i]);
-      try {
-        st.Step();
-      } catch (...) {
-        st.Reset();
-        throw;
-      }
-      st.Reset();
+      StepOnce(st);
       if (c.Changes() == 0) throw EDatabaseError("Record was deleted by another user");
     }
   } catch (const EDatabaseError& e) {
@@ -907,12 +895,10 @@ void Table::InternalDelete(const Row& row) {
   Statement& st = Db().Conn().Cached("DELETE FROM " + q(actualName_) + " WHERE rowid = ?1");
   st.Bind(1, Value(row.id));
   try {
-    st.Step();
+    StepOnce(st);
   } catch (const EDatabaseError& e) {
-    st.Reset();
     throw WriteError(actualName_, e);
   }
-  st.Reset();
 }
 
 bool Table::CanModify() const { return !ReadOnly; }
