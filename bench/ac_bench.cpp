@@ -5,18 +5,11 @@
 // header and the entries' chart rows.
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
-
-#include <map>
 #include <memory>
 #include <string>
 
+#include "bench/BenchBooks.h"
 #include "data/AcDmUnit.h"
-#include "foundation/BaseDmUnit.h"
-#include "foundation/BuiltinStru.h"
-#include "foundation/Qln.h"
-#include "foundation/Util_Fun.h"
-#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -28,19 +21,11 @@ struct BenchWindow : TAcDmWindow {
 
 // A data folder whose books hold `entries` journal entries: vouchers of 10 entries, 100
 // vouchers a day; built once per size in one batch transaction of set-based inserts.
-struct Books {
-  QTemporaryDir dir;
-  std::unique_ptr<db::Session> session;
-  db::Database* data = nullptr;
+struct Books : bench::BenchFolder {
   std::unique_ptr<TAcDm> dm;
   BenchWindow win;
 
-  explicit Books(int entries) {
-    const std::string root = dir.path().toStdString();
-    session = std::make_unique<db::Session>("acbench_" + std::to_string(entries));
-    stru::CreateEmptyFolders(root + "/Data", root + "/Pri", session.get());
-    session->SetNetFileDir(root);
-    data = &session->AddDatabase("dbm_acbench_" + std::to_string(entries), root + "/Data");
+  explicit Books(int entries) : BenchFolder("acbench_", entries) {
     data->StartTransaction();
     for (const char* ac : {"1101", "1102", "4101", "6101"})
       data->ExecDirect("INSERT INTO Ano (CoNo, Tp, \"科目\", \"科目名稱\", \"正項方\") VALUES ('1', 'A', ?1, ?2, ?3)",
@@ -49,8 +34,7 @@ struct Books {
     // v % 100 + 1, and month number (d % 28) * 100 + v % 100 + 1.
     const std::string n = std::to_string(entries);
     const std::string day = "(i / 1000)";
-    const std::string date =
-        "printf('%4d%02d%02d', 100 + " + day + " / 336, 1 + (" + day + " / 28) % 12, 1 + " + day + " % 28)";
+    const std::string date = bench::SqlDateOfDay(day);
     data->ExecDirect(
         "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i + 1 < " + n +
         ") INSERT INTO AcChkr (CoNo, Tp, \"傳票日期\", \"傳票日張\", \"傳票項號\", \"傳票年月\", \"傳票月張\", \"科目\", "
@@ -64,8 +48,7 @@ struct Books {
         "FROM AcChkr GROUP BY CoNo, Tp, \"傳票日期\", \"傳票日張\"");
     data->Commit();
     // New vouchers go to a day in the middle of the books.
-    const int d = entries / 2000;
-    win.date = Format("%4d%2.2d%2.2d", 100 + d / 336, 1 + (d / 28) % 12, 1 + d % 28);
+    win.date = bench::DateOfDay(entries / 2000);
 
     dm = std::make_unique<TAcDm>(data);
     dm->SetWindow(&win);
@@ -94,27 +77,17 @@ struct Books {
   }
 };
 
-Books& BooksOf(int entries) {
-  static std::map<int, std::unique_ptr<Books>> books;
-  auto& b = books[entries];
-  if (!b) b = std::make_unique<Books>(entries);
-  return *b;
-}
-
 void Setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  AssignFieldNames();
-  RulesOn = true;
+  bench::SetBenchGlobals();
   RoundMnyd = 0;
-  LoginId = "bench";
-  ui::SetDialogs(std::make_unique<ui::ScriptedDialogs>());
 }
 
 void BM_PostJournalVoucher(benchmark::State& state) {
   Setup();
-  Books& b = BooksOf(static_cast<int>(state.range(0)));
+  Books& b = bench::BooksOf<Books>(static_cast<int>(state.range(0)));
   for (auto _ : state) b.PostVoucher();
   state.SetLabel(std::to_string(state.range(0)) + " entries in the books");
 }
@@ -124,7 +97,7 @@ BENCHMARK(BM_PostJournalVoucher)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::k
 // The same writes with the rules off: what the storage alone costs at each size.
 void BM_PostJournalVoucherRulesOff(benchmark::State& state) {
   Setup();
-  Books& b = BooksOf(static_cast<int>(state.range(0)));
+  Books& b = bench::BooksOf<Books>(static_cast<int>(state.range(0)));
   RulesOn = false;
   static int serial = 0;
   for (auto _ : state) {

@@ -4,18 +4,12 @@
 // search and the totals walk only the voucher's own lines.
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
-
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench/BenchBooks.h"
 #include "data/DmUnit.h"
-#include "foundation/BaseDmUnit.h"
-#include "foundation/BuiltinStru.h"
-#include "foundation/Qln.h"
-#include "foundation/Util_Fun.h"
-#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -27,28 +21,19 @@ struct BenchWindows : TDmWindows {
 
 // A data folder whose books hold `lines` cashier lines: vouchers of 10 lines, 100 vouchers a
 // day, each with one note line and its note; built once per size with set-based inserts.
-struct Books {
-  QTemporaryDir dir;
-  std::unique_ptr<db::Session> session;
-  db::Database* data = nullptr;
+struct Books : bench::BenchFolder {
   std::unique_ptr<TDm> dm;
   BenchWindows win;
   int serial = 0;
 
-  explicit Books(int lines) {
-    const std::string root = dir.path().toStdString();
-    session = std::make_unique<db::Session>("bench_" + std::to_string(lines));
-    stru::CreateEmptyFolders(root + "/Data", root + "/Pri", session.get());
-    session->SetNetFileDir(root);
-    data = &session->AddDatabase("dbm_bench_" + std::to_string(lines), root + "/Data");
+  explicit Books(int lines) : BenchFolder("bench_", lines) {
     data->StartTransaction();
     for (const char* ac : {"1101", "1102", "1141"})
       data->ExecDirect("INSERT INTO Ano (CoNo, Tp, \"科目\", \"科目名稱\", \"正項方\") VALUES ('1', 'A', ?1, ?2, '借')",
                        {std::string(ac), std::string("科目") + ac});
     // Line i: voucher i / 10, item i % 10 + 1; voucher v on day v / 100 with number v % 100 + 1.
     const std::string n = std::to_string(lines);
-    const std::string date =
-        "printf('%4d%02d%02d', 100 + (i / 1000) / 336, 1 + ((i / 1000) / 28) % 12, 1 + (i / 1000) % 28)";
+    const std::string date = bench::SqlDateOfDay("(i / 1000)");
     data->ExecDirect(
         "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i + 1 < " + n +
         ") INSERT INTO IoChkr (CoNo, Tp, \"憑單日期\", \"憑單日張\", \"憑單項號\", \"出納別\", \"科目\", \"摘要\", "
@@ -67,8 +52,7 @@ struct Books {
         "WHERE \"金額別\" = '票收'");
     data->Commit();
     // New vouchers go to a day in the middle of the books.
-    const int day = lines / 2000;
-    win.date = Format("%4d%2.2d%2.2d", 100 + day / 336, 1 + (day / 28) % 12, 1 + day % 28);
+    win.date = bench::DateOfDay(lines / 2000);
 
     dm = std::make_unique<TDm>(data);
     dm->SetWindows(&win);
@@ -106,21 +90,11 @@ struct Books {
   }
 };
 
-Books& BooksOf(int lines) {
-  static std::map<int, std::unique_ptr<Books>> books;
-  auto& b = books[lines];
-  if (!b) b = std::make_unique<Books>(lines);
-  return *b;
-}
-
 void Setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  AssignFieldNames();
-  RulesOn = true;
-  LoginId = "bench";
-  ui::SetDialogs(std::make_unique<ui::ScriptedDialogs>());
+  bench::SetBenchGlobals();
   // The account look-up as the interpreter answers a code the chart holds.
   static std::map<std::string, std::string> last;
   LookupCmdHook = [](const std::string& c, const std::string&, std::string& r) {
@@ -141,7 +115,7 @@ void Setup() {
 
 void BM_PostCashierVoucher(benchmark::State& state) {
   Setup();
-  Books& b = BooksOf(static_cast<int>(state.range(0)));
+  Books& b = bench::BooksOf<Books>(static_cast<int>(state.range(0)));
   Dm = b.dm.get();
   for (auto _ : state) b.PostVoucher();
   state.SetLabel(std::to_string(state.range(0)) + " lines in the books");
