@@ -172,6 +172,8 @@ void BM_WalkAll_Layer(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkAll_Layer)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A read-only connection of its own with the same collation through the layer's comparison,
+// so that the bare loop and the layer run one SELECT.
 sqlite3* OpenBare(const std::string& path) {
   sqlite3* raw = nullptr;
   sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
@@ -244,31 +246,9 @@ BENCHMARK(BM_WalkAll_Ratio)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterat
 void BM_WalkAll_BareSqlite(benchmark::State& state) {
   Data& d = DataOf(state.range(0));
   d.db->Conn();  // the BIG5 collation is registered on this connection
-  std::string path = d.db->FilePath();
-  sqlite3* raw = nullptr;
-  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-  // The same collation through the layer's comparison, so the two loops run one SELECT.
-  sqlite3_create_collation_v2(
-      raw, "BIG5", SQLITE_UTF8, nullptr,
-      [](void*, int na, const void* a, int nb, const void* b) {
-        return db::CompareBig5(std::string_view(static_cast<const char*>(a), static_cast<size_t>(na)),
-                               std::string_view(static_cast<const char*>(b), static_cast<size_t>(nb)), false);
-      },
-      nullptr);
+  sqlite3* raw = OpenBare(d.db->FilePath());
   for (auto _ : state) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw, kWalkSql, -1, &st, nullptr);
-    int64_t n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      std::string acno(reinterpret_cast<const char*>(sqlite3_column_text(st, 6)),
-                       static_cast<size_t>(sqlite3_column_bytes(st, 6)));
-      benchmark::DoNotOptimize(acno);
-      benchmark::DoNotOptimize(sqlite3_column_int64(st, 5));
-      benchmark::DoNotOptimize(sqlite3_column_double(st, 8));
-      ++n;
-    }
-    sqlite3_finalize(st);
-    if (n != d.rows) state.SkipWithError("walk missed rows");
+    if (BareWalk(raw) != d.rows) state.SkipWithError("walk missed rows");
   }
   sqlite3_close(raw);
   state.counters["ns_per_row"] = benchmark::Counter(static_cast<double>(d.rows) * 1e-9,
@@ -331,12 +311,8 @@ db::Database& AccountsDb() {
   return *d;
 }
 
-// A cursor move on a ranged table costs what the move needs, not what the range holds.
-void BM_RangedFindNearestPrior(benchmark::State& state) {
-  db::Table t(AccountsDb(), "Ac.DB");
-  t.SetIndexFieldNames("CoNo;Tp;AcNo");
-  t.Open();
-  t.SetRange({"3", "A"}, {"3", "A"});
+// FindNearest on a random account of company 3, then Prior: the row before it.
+void FindNearestPriorLoop(benchmark::State& state, db::Table& t) {
   std::mt19937 rnd(5);
   for (auto _ : state) {
     std::string acno = std::to_string(100001 + rnd() % 19998);
@@ -344,6 +320,15 @@ void BM_RangedFindNearestPrior(benchmark::State& state) {
     t.Prior();
     if (t.Bof() || t.FieldByName("AcNo").AsString() >= acno) state.SkipWithError("Prior went wrong");
   }
+}
+
+// A cursor move on a ranged table costs what the move needs, not what the range holds.
+void BM_RangedFindNearestPrior(benchmark::State& state) {
+  db::Table t(AccountsDb(), "Ac.DB");
+  t.SetIndexFieldNames("CoNo;Tp;AcNo");
+  t.Open();
+  t.SetRange({"3", "A"}, {"3", "A"});
+  FindNearestPriorLoop(state, t);
 }
 BENCHMARK(BM_RangedFindNearestPrior)->Unit(benchmark::kMicrosecond);
 
@@ -360,13 +345,7 @@ void BM_DetailFindNearestPrior(benchmark::State& state) {
   t.SetMasterSource(&src);
   t.SetMasterFields("CoNo");
   t.Open();
-  std::mt19937 rnd(5);
-  for (auto _ : state) {
-    std::string acno = std::to_string(100001 + rnd() % 19998);
-    t.FindNearest({"3", "A", acno});
-    t.Prior();
-    if (t.Bof() || t.FieldByName("AcNo").AsString() >= acno) state.SkipWithError("Prior went wrong");
-  }
+  FindNearestPriorLoop(state, t);
 }
 BENCHMARK(BM_DetailFindNearestPrior)->Unit(benchmark::kMicrosecond);
 
