@@ -320,27 +320,19 @@ std::string Field::FormatNumberText(const std::string& mask) const {
   return (neg ? "-" : "") + ip + fp;
 }
 
-std::string Field::DisplayText() const {
+// The text through OnGetText, else a number through its mask, else the value as text.
+std::string Field::TextThrough(const std::string& mask, bool display) const {
   if (OnGetText) {
     std::string t;
-    OnGetText(const_cast<Field&>(*this), t, true);
+    OnGetText(const_cast<Field&>(*this), t, display);
     return t;
   }
-  if (!DisplayFormat.empty() && !IsTextType(type_) && !IsDateType(type_) && !IsNull())
-    return FormatNumberText(DisplayFormat);
+  if (!mask.empty() && !IsTextType(type_) && !IsDateType(type_) && !IsNull()) return FormatNumberText(mask);
   return AsString();
 }
 
-std::string Field::Text() const {
-  if (OnGetText) {
-    std::string t;
-    OnGetText(const_cast<Field&>(*this), t, false);
-    return t;
-  }
-  if (!EditFormat.empty() && !IsTextType(type_) && !IsDateType(type_) && !IsNull())
-    return FormatNumberText(EditFormat);
-  return AsString();
-}
+std::string Field::DisplayText() const { return TextThrough(DisplayFormat, true); }
+std::string Field::Text() const { return TextThrough(EditFormat, false); }
 
 void Field::SetText(const std::string& text) {
   if (OnSetText)

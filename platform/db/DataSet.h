@@ -165,6 +165,7 @@ class Field {
  private:
   friend class DataSet;
   std::string FormatNumberText(const std::string& mask) const;
+  std::string TextThrough(const std::string& mask, bool display) const;
   DataSet& ds_;
   std::string name_;
   FieldType type_;
