@@ -671,11 +671,16 @@ bool Table::FindFirstWhere(const std::string& cond, const std::vector<Value>& pa
   return false;
 }
 
-bool Table::FindKey(const std::vector<Value>& values) {
-  if (!Active()) OpenError((Name.empty() ? tableName_ : Name) + ": FindKey on a closed table");
+// A search on the index key: open, no pending edit, 1 to key-length values.
+void Table::StartKeySearch(const char* what, size_t nvalues) {
+  if (!Active()) OpenError((Name.empty() ? tableName_ : Name) + ": " + what + " on a closed table");
   CheckBrowseMode();
-  if (values.empty() || values.size() > key_.size())
-    OpenError(actualName_ + ": FindKey needs 1 to " + std::to_string(key_.size()) + " values");
+  if (nvalues == 0 || nvalues > key_.size())
+    OpenError(actualName_ + ": " + what + " needs 1 to " + std::to_string(key_.size()) + " values");
+}
+
+bool Table::FindKey(const std::vector<Value>& values) {
+  StartKeySearch("FindKey", values.size());
   std::string cond;
   std::vector<Value> params;
   for (size_t i = 0; i < values.size(); ++i) {
@@ -714,10 +719,7 @@ bool Table::FindKey(const std::vector<Value>& values) {
 }
 
 void Table::FindNearest(const std::vector<Value>& values) {
-  if (!Active()) OpenError((Name.empty() ? tableName_ : Name) + ": FindNearest on a closed table");
-  CheckBrowseMode();
-  if (values.empty() || values.size() > key_.size())
-    OpenError(actualName_ + ": FindNearest needs 1 to " + std::to_string(key_.size()) + " values");
+  StartKeySearch("FindNearest", values.size());
   std::vector<Value> vals;
   for (size_t i = 0; i < values.size(); ++i) vals.push_back(KeyValue(key_[i].field, values[i]));
   std::vector<Value> params;

@@ -141,6 +141,7 @@ class Table : public DataSet {
   size_t MasterPrefix(const std::vector<Value>& key) const;
   bool FetchEnd(Row& out, bool forward);
   bool FetchStep(const Row& from, Row& out, bool forward);
+  void StartKeySearch(const char* what, size_t nvalues);
   bool FindFirstWhere(const std::string& cond, const std::vector<Value>& params, Row& out);
   bool CacheValid();
 
