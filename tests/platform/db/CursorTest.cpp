@@ -133,6 +133,30 @@ TEST_F(CursorTest, FindKeyFindNearestLocate) {
   EXPECT_THROW(t.Locate("科目;摘要", {"1"}), EDatabaseError);
 }
 
+TEST_F(CursorTest, KeySearchesRefuseAClosedTableAndWrongValueCounts) {
+  Table t(*db_, "IoChkr");
+  auto message = [&](bool nearest, const std::vector<Value>& values) {
+    try {
+      if (nearest)
+        t.FindNearest(values);
+      else
+        t.FindKey(values);
+    } catch (const EDatabaseError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message(false, {"1"}), "IoChkr: FindKey on a closed table");
+  EXPECT_EQ(message(true, {"1"}), "IoChkr: FindNearest on a closed table");
+  t.Open();
+  const std::vector<Value> six = {"1", "A", "1130105", 1, 1, 1};
+  for (bool nearest : {false, true}) {
+    const std::string what = nearest ? "FindNearest" : "FindKey";
+    EXPECT_EQ(message(nearest, {}), "IoChkr: " + what + " needs 1 to 5 values");
+    EXPECT_EQ(message(nearest, six), "IoChkr: " + what + " needs 1 to 5 values");
+  }
+}
+
 TEST_F(CursorTest, BookmarksSurviveMoves) {
   Table t(*db_, "IoChkr");
   t.Open();
