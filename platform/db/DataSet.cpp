@@ -571,22 +571,13 @@ bool DataSet::LastAccepted(Row& out) {
   return PriorAccepted(from, out);
 }
 
-bool DataSet::NextAccepted(const Row& from, Row& out) {
-  if (!FetchNext(from, out)) return false;
-  if (Accept(out)) return true;
-  Row cur = out;
-  while (FetchNext(cur, out)) {
-    if (Accept(out)) return true;
-    cur = out;
-  }
-  return false;
-}
+bool DataSet::NextAccepted(const Row& from, Row& out) { return StepAccepted(from, out, true); }
 
-bool DataSet::PriorAccepted(const Row& from, Row& out) {
-  if (!FetchPrior(from, out)) return false;
-  if (Accept(out)) return true;
-  Row cur = out;
-  while (FetchPrior(cur, out)) {
+bool DataSet::PriorAccepted(const Row& from, Row& out) { return StepAccepted(from, out, false); }
+
+bool DataSet::StepAccepted(const Row& from, Row& out, bool forward) {
+  Row cur = from;
+  while (forward ? FetchNext(cur, out) : FetchPrior(cur, out)) {
     if (Accept(out)) return true;
     cur = out;
   }

@@ -378,6 +378,8 @@ class DataSet {
   // The first accepted row becomes current (or none); no events.
   void GoFirst();
   bool PriorAccepted(const Row& from, Row& out);
+  // The walk both of them make, in one direction.
+  bool StepAccepted(const Row& from, Row& out, bool forward);
   bool LastAccepted(Row& out);
   void CalcFields();
   void SetState(DataSetState s);
