@@ -243,6 +243,8 @@ void TAcDm::AcF_AfterOpen(db::DataSet&) { RangeOnPair(AcF_); }
 void TAcDm::AcChkrF_AfterOpen(db::DataSet&) { RangeOnPair(AcChkrF_); }
 
 void TAcDm::AcChkr_AfterOpen(db::DataSet& ds) {
+  SetTextOf(ds, FldAcDate, AC_SETTEXT(DateSetText));
+  SetTextOf(ds, FldAcYm, AC_SETTEXT(YmSetText));
   MnyDisplay(ds, {FldMny, FldMnyLeft, FldAmt, "Price"});
   using DS = db::DataSet;
   AcChkr_.BeforeInsert = [this](DS& d) { AcChkr_BeforeInsert(d); };

@@ -80,6 +80,28 @@ struct AcDmTest : ::testing::Test {
   bool FindVoucher(const std::string& date, int dayNo) {
     return dm->Ac_.FindKey({db::Value(CurCoNo), db::Value(CurTp), db::Value(date), db::Value(dayNo)});
   }
+  // Runs check on a new voucher header (Ac_) and on a stored entry being edited (AcChkr_): the
+  // date and year-month entry rules are the same on both tables.
+  template <typename Check>
+  void EditHeaderAndEntry(Check check) {
+    window.dayText = "1130105";
+    AddVoucher(" 1130105", 1, 1);
+    AddEntry(" 1130105", 1, 1);
+    OpenVouchers();
+    dm->Ac_.Insert();
+    {
+      SCOPED_TRACE("Ac_");
+      check(dm->Ac_);
+    }
+    dm->Ac_.Cancel();
+    ASSERT_FALSE(dm->AcChkr_.IsEmpty());
+    dm->AcChkr_.Edit();
+    {
+      SCOPED_TRACE("AcChkr_");
+      check(dm->AcChkr_);
+    }
+    dm->AcChkr_.Cancel();
+  }
   int Int(const std::string& field) { return static_cast<int>(dm->Ac_.FieldByName(field).AsInteger()); }
   std::string Str(const std::string& field) { return dm->Ac_.FieldByName(field).AsString(); }
 };

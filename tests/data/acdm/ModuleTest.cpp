@@ -199,18 +199,16 @@ TEST_F(AcDmTest, DateEntryGuardsTheDateRange) {
   };
   DateRangeFrom = " 1130101";
   DateRangeTo = " 1131231";
-  dm->Ac_.Open();
-  window.dayText = "1130105";
-  dm->Ac_.Insert();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
-    ClearMessages();
-    DateRangeOn = c.guardOn;
-    dm->Ac_.FieldByName(FldAcDate).SetText(c.typed);
-    EXPECT_EQ(dm->Ac_.FieldByName(FldAcDate).AsString(), c.stored);
-    EXPECT_EQ(Messages(), c.messages);
-  }
-  dm->Ac_.Cancel();
+  EditHeaderAndEntry([&](TsTable& t) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.typed);
+      ClearMessages();
+      DateRangeOn = c.guardOn;
+      t.FieldByName(FldAcDate).SetText(c.typed);
+      EXPECT_EQ(t.FieldByName(FldAcDate).AsString(), c.stored);
+      EXPECT_EQ(Messages(), c.messages);
+    }
+  });
 }
 
 TEST_F(AcDmTest, YearMonthEntryGuardsTheRangeAsTheMonthsLastAndFirstDay) {
@@ -232,22 +230,20 @@ TEST_F(AcDmTest, YearMonthEntryGuardsTheRangeAsTheMonthsLastAndFirstDay) {
       {"U.", "2024.03.01", "2024.12.31", "2024.03", "202403", {}},
       {"U.", "2024.03.01", "2024.12.31", "2025.01", "202501", {"日期範圍防誤檢查 : 2025.01.01 > 2024.12.31"}},
   };
-  dm->Ac_.Open();
-  window.dayText = "1130105";
-  dm->Ac_.Insert();
   DateRangeOn = true;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.style) + " " + c.typed);
-    YmdType = c.style;
-    ufo.StartUp();
-    DateRangeFrom = c.from;
-    DateRangeTo = c.to;
-    ClearMessages();
-    dm->Ac_.FieldByName(FldAcYm).SetText(c.typed);
-    EXPECT_EQ(dm->Ac_.FieldByName(FldAcYm).AsString(), c.stored);
-    EXPECT_EQ(Messages(), c.messages);
-  }
-  dm->Ac_.Cancel();
+  EditHeaderAndEntry([&](TsTable& t) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.style) + " " + c.typed);
+      YmdType = c.style;
+      ufo.StartUp();
+      DateRangeFrom = c.from;
+      DateRangeTo = c.to;
+      ClearMessages();
+      t.FieldByName(FldAcYm).SetText(c.typed);
+      EXPECT_EQ(t.FieldByName(FldAcYm).AsString(), c.stored);
+      EXPECT_EQ(Messages(), c.messages);
+    }
+  });
 }
 
 TEST_F(AcDmTest, CompanyDatesRefuseWhatIsNotADate) {
