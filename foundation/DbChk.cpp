@@ -342,6 +342,18 @@ db::FieldDef DefOf(const FieldDesc& d) {
   return f;
 }
 
+template <size_t N>
+std::string BytesOf(const std::array<uint8_t, N>& a) {
+  return std::string(reinterpret_cast<const char*>(a.data()), N);
+}
+
+// A stored value longer than the record's field is cut; a shorter one is padded with zeros.
+template <size_t N>
+void BytesTo(const std::string& s, std::array<uint8_t, N>& a) {
+  a.fill(0);
+  std::copy_n(reinterpret_cast<const uint8_t*>(s.data()), std::min(N, s.size()), a.begin());
+}
+
 }  // namespace
 
 TableDesc FromTableDef(const db::TableDef& def) {
@@ -368,6 +380,19 @@ TableDesc FromTableDef(const db::TableDef& def) {
     x.maintained = true;
     t.indexes.push_back(std::move(x));
   }
+  for (const auto& c : def.valChecks) {
+    ValCheckDesc v;
+    v.fieldNumber = def.FieldIndex(c.field) + 1;
+    v.required = c.required;
+    v.hasMin = c.hasMin;
+    v.hasMax = c.hasMax;
+    v.hasDefault = c.hasDefault;
+    BytesTo(c.picture, v.picture);
+    BytesTo(c.minValue, v.minValue);
+    BytesTo(c.maxValue, v.maxValue);
+    BytesTo(c.defaultValue, v.defaultValue);
+    t.valChecks.push_back(v);
+  }
   return t;
 }
 
@@ -393,6 +418,15 @@ db::TableDef ToTableDef(const TableDesc& desc) {
       ix.fields.push_back(desc.fields[pos - 1].name);
     }
     def.indexes.push_back(std::move(ix));
+  }
+  for (const auto& v : desc.valChecks) {
+    if (v.op == opDrop) continue;
+    if (v.fieldNumber < 1 || v.fieldNumber > static_cast<int>(desc.fields.size()))
+      throw db::EDatabaseError("Table " + desc.tableName + ": validity check names field number " +
+                               std::to_string(v.fieldNumber));
+    def.valChecks.push_back(db::ValCheckDef{desc.fields[v.fieldNumber - 1].name, v.required, v.hasMin, v.hasMax,
+                                            v.hasDefault, BytesOf(v.picture), BytesOf(v.minValue),
+                                            BytesOf(v.maxValue), BytesOf(v.defaultValue)});
   }
   return def;
 }

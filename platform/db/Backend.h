@@ -72,8 +72,9 @@ class Connection {
   virtual bool TableExists(std::string_view name) = 0;
   virtual std::string ActualTableName(std::string_view name) = 0;  // "" when missing
   virtual TableDef Describe(std::string_view name) = 0;
-  // Creates the table and its indexes (inside the caller's transaction).
+  // Creates the table, its indexes and its validity checks (inside the caller's transaction).
   virtual void CreateTable(const TableDef& def) = 0;
+  // Drops the table with its validity checks.
   virtual void DropTable(std::string_view name) = 0;
   virtual std::string IndexSqlName(std::string_view table, std::string_view index) const = 0;
 };

@@ -1,8 +1,8 @@
 // Table structures: the field list, primary key and secondary indexes of one table.
 //
 // A TableDef is what Database::CreateTable builds and what Database::DescribeTable reads
-// back; describing a created table gives back the same fields (order, types, sizes) and
-// indexes (names, key fields, unique, descending, case-insensitive flags).
+// back; describing a created table gives back the same fields (order, types, sizes),
+// indexes (names, key fields, unique, descending, case-insensitive flags) and validity checks.
 #pragma once
 
 #include <string>
@@ -29,10 +29,21 @@ struct IndexDef {
   bool operator==(const IndexDef&) const = default;
 };
 
+// A validity check of one field as the structure texts carry it: the flags and the picture,
+// minimum, maximum and default values in their stored bytes. Kept with the table's structure
+// so that it describes back as it was made; the layer does not apply it to rows.
+struct ValCheckDef {
+  std::string field;
+  bool required = false, hasMin = false, hasMax = false, hasDefault = false;
+  std::string picture, minValue, maxValue, defaultValue;  // bytes
+  bool operator==(const ValCheckDef&) const = default;
+};
+
 struct TableDef {
   std::string name;  // without ".DB"
   std::vector<FieldDef> fields;
   std::vector<IndexDef> indexes;  // the primary key first when there is one
+  std::vector<ValCheckDef> valChecks;  // in the order they were made; at most one per field
   bool operator==(const TableDef&) const = default;
 
   const IndexDef* PrimaryKey() const;

@@ -5,7 +5,9 @@
 // case-sensitive LIKE. Column types carry the structure's type letter in their declared
 // type ("ALPHA_TEXT(20)", "SHORT_INT", ...) with SQLite affinities chosen by the name; every
 // text column and index uses the BIG5 collation. Index names in the file are
-// "<table>$<index>", the primary key "<table>$PK".
+// "<table>$<index>", the primary key "<table>$PK". Validity checks live in the file's own
+// table "quillon$valchecks" (made with the first check, left out of the table names), one row
+// per check keyed by table name and order.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -322,7 +324,7 @@ class SqliteConnection : public Connection {
     std::vector<std::string> out;
     auto st = Prepare(
         "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
-        "ORDER BY name");
+        "AND name <> 'quillon$valchecks' ORDER BY name");
     while (st->Step()) out.push_back(st->Column(0).AsString());
     return out;
   }
@@ -383,10 +385,18 @@ class SqliteConnection : public Connection {
       else
         def.indexes.push_back(d);
     }
+    ReadValChecks(def);
     return def;
   }
   void CreateTable(const TableDef& def) override {
     if (def.fields.empty()) throw EDatabaseError("Table " + def.name + " has no fields");
+    for (size_t i = 0; i < def.valChecks.size(); ++i) {
+      const std::string& f = def.valChecks[i].field;
+      if (def.FieldIndex(f) < 0) throw EDatabaseError("Table " + def.name + ": validity check field " + f + " missing");
+      for (size_t j = 0; j < i; ++j)
+        if (SameName(def.valChecks[j].field, f))
+          throw EDatabaseError("Table " + def.name + ": two validity checks on field " + f);
+    }
     std::string sql = "CREATE TABLE " + Quote(def.name) + " (";
     for (size_t i = 0; i < def.fields.size(); ++i) {
       for (size_t j = 0; j < i; ++j)
@@ -413,16 +423,82 @@ class SqliteConnection : public Connection {
       s += ")";
       Exec(s);
     }
+    WriteValChecks(def);
   }
   void DropTable(std::string_view name) override {
     std::string actual = ActualTableName(name);
-    if (!actual.empty()) Exec("DROP TABLE " + Quote(actual));
+    if (actual.empty()) return;
+    Exec("DROP TABLE " + Quote(actual));
+    ForgetValChecks(actual);
   }
   std::string IndexSqlName(std::string_view table, std::string_view index) const override {
     return std::string(table) + "$" + std::string(index);
   }
 
  private:
+  // The checks table exists only in files that were given a check.
+  bool HasValChecks() {
+    Statement& st = Cached("SELECT 1 FROM sqlite_master WHERE type='table' AND name = 'quillon$valchecks'");
+    const bool has = st.Step();
+    st.Reset();
+    return has;
+  }
+  void ForgetValChecks(const std::string& table) {
+    if (!HasValChecks()) return;
+    Statement& st = Cached("DELETE FROM \"quillon$valchecks\" WHERE tbl = ?1");
+    st.Bind(1, Value(table));
+    StepOnce(st);
+  }
+  // Replaces the table's checks (also those left by a table dropped outside this layer).
+  void WriteValChecks(const TableDef& def) {
+    ForgetValChecks(def.name);
+    if (def.valChecks.empty()) return;
+    Exec("CREATE TABLE IF NOT EXISTS \"quillon$valchecks\" (tbl TEXT NOT NULL COLLATE NOCASE, seq INTEGER NOT NULL, "
+         "field TEXT NOT NULL, required INTEGER, hasMin INTEGER, hasMax INTEGER, hasDefault INTEGER, "
+         "picture BLOB, minValue BLOB, maxValue BLOB, defaultValue BLOB, PRIMARY KEY (tbl, seq))");
+    Statement& st = Cached(
+        "INSERT INTO \"quillon$valchecks\" (tbl, seq, field, required, hasMin, hasMax, hasDefault, picture, "
+        "minValue, maxValue, defaultValue) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+    for (size_t i = 0; i < def.valChecks.size(); ++i) {
+      const ValCheckDef& v = def.valChecks[i];
+      const Value values[] = {Value(def.name), Value(static_cast<int64_t>(i)),
+                              Value(def.fields[static_cast<size_t>(def.FieldIndex(v.field))].name),
+                              Value(v.required), Value(v.hasMin), Value(v.hasMax), Value(v.hasDefault),
+                              Value(Bytes{v.picture}), Value(Bytes{v.minValue}), Value(Bytes{v.maxValue}),
+                              Value(Bytes{v.defaultValue})};
+      for (int k = 0; k < 11; ++k) st.Bind(k + 1, values[k]);
+      StepOnce(st);
+    }
+  }
+  // Checks of fields the table no longer has (changed outside this layer) are left out.
+  void ReadValChecks(TableDef& def) {
+    if (!HasValChecks()) return;
+    Statement& st = Cached(
+        "SELECT field, required, hasMin, hasMax, hasDefault, picture, minValue, maxValue, defaultValue "
+        "FROM \"quillon$valchecks\" WHERE tbl = ?1 ORDER BY seq");
+    st.Bind(1, Value(def.name));
+    try {
+      while (st.Step()) {
+        ValCheckDef v;
+        v.field = st.Column(0).AsString();
+        if (def.FieldIndex(v.field) < 0) continue;
+        v.required = st.Column(1).AsInteger() != 0;
+        v.hasMin = st.Column(2).AsInteger() != 0;
+        v.hasMax = st.Column(3).AsInteger() != 0;
+        v.hasDefault = st.Column(4).AsInteger() != 0;
+        v.picture = st.Column(5).AsString();
+        v.minValue = st.Column(6).AsString();
+        v.maxValue = st.Column(7).AsString();
+        v.defaultValue = st.Column(8).AsString();
+        def.valChecks.push_back(std::move(v));
+      }
+    } catch (...) {
+      st.Reset();
+      throw;
+    }
+    st.Reset();
+  }
+
   sqlite3* db_ = nullptr;
   std::map<std::string, std::unique_ptr<Statement>> cache_;
 };

@@ -192,6 +192,67 @@ TEST(DbCheck, FieldAndIndexComparisons) {
     EXPECT_EQ(data.DescribeTable(t), BuiltinDef(Folder::Data, t)) << t;
 }
 
+TEST(DbCheck, ValidityChecksAreKeptWithTheTableSoASecondCheckChangesNothing) {
+  DataFolder folder;
+  db::Database& data = folder.Data();
+  data.DeleteTable("Dep");
+  // Dep as built in, with a required name that has a default and a picture, and a ranged code.
+  TableDesc dep = Parse(BuiltinBlock(Folder::Data, "Dep.DB"));
+  ValCheckDesc name;
+  name.fieldNumber = 3;
+  name.required = name.hasDefault = true;
+  const std::string picture = "*{總務,會計}", dflt = "總務";
+  std::copy(picture.begin(), picture.end(), name.picture.begin());
+  std::copy(dflt.begin(), dflt.end(), name.defaultValue.begin());
+  name.defaultValue[255] = 9;
+  ValCheckDesc code;
+  code.fieldNumber = 2;
+  code.hasMin = code.hasMax = true;
+  code.minValue[0] = 'A';
+  code.maxValue[0] = 'Z';
+  dep.valChecks = {name, code};
+  Lines withChecks;
+  WriteBlock(dep, withChecks);
+  dep.valChecks[0].defaultValue[0] = 'X';
+  Lines otherDefault;
+  WriteBlock(dep, otherDefault);
+
+  struct Step {
+    const char* what;
+    Lines descriptor;
+    int after;  // what the check did to Dep
+  };
+  const std::vector<Step> steps = {
+      {"missing, made with its checks", withChecks, cmMissing},
+      {"checks equal", withChecks, cmNothing},
+      {"a default differs", otherDefault, cmDiffers},
+      {"checks equal again", otherDefault, cmNothing},
+      {"checks no longer described", BuiltinBlock(Folder::Data, "Dep.DB"), cmDiffers},
+      {"no checks on either side", BuiltinBlock(Folder::Data, "Dep.DB"), cmNothing},
+  };
+  TDBCheck chk(&folder.Session());
+  Recorder rec;
+  rec.Attach(chk);
+  chk.CorrectPath = chk.ReadPath = folder.DataDir;
+  chk.ReadFiles = {"Dep.DB"};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    rec.events.clear();
+    chk.Descriptor = step.descriptor;
+    EXPECT_EQ(chk.CheckTables(), step.after != cmMissing);
+    EXPECT_TRUE(rec.Has("after " + std::to_string(step.after) + " Dep.DB"));
+    // The table describes back as the text that made it, val lines and byte rows included.
+    chk.DescribeTables();
+    EXPECT_EQ(chk.Descriptor, step.descriptor);
+    if (step.after == cmMissing) data.ExecDirect("INSERT INTO Dep (CoNo, DepNo, DepName) VALUES ('1', 'D1', '總務')");
+  }
+  db::Table t(data, "Dep");
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 1);  // the restructures kept the row
+  EXPECT_EQ(t.FieldByName("DepName").AsString(), "總務");
+  EXPECT_EQ(data.TableNames().size(), BuiltinTableNames(Folder::Data).size());  // the checks' own table is not listed
+}
+
 TEST(DbCheck, ListsCorrectFlagAndErrors) {
   DataFolder folder;
   folder.Data().DeleteTable("Doc");

@@ -103,6 +103,47 @@ TEST_F(DbTest, RestructureFailureLeavesTheTableAsItWas) {
   EXPECT_EQ(t.RecordCount(), 2);
 }
 
+TEST_F(DbTest, ValidityChecksStayWithTheirTable) {
+  // Bytes as the structure texts carry them: zeros and bytes above 127 included.
+  const std::string picture("#{0,1}\0\xff", 8), low("\x01\0\0", 3);
+  TableDef d = dbtest::LinesDef();
+  d.valChecks = {{"摘要", true, false, false, true, picture, "", "", "現金"},
+                 {"cono", false, true, true, false, "", low, "9", ""},
+                 {"金額", false, true, false, false, "", "0", "", ""}};
+  db_->CreateTable(d);
+  d.valChecks[1].field = "CoNo";  // kept under the field's own name
+  EXPECT_EQ(db_->DescribeTable("IoChkr"), d);
+  EXPECT_EQ(db_->TableNames(), std::vector<std::string>{"IoChkr"});
+  // Another table of the file keeps its own checks.
+  TableDef other = dbtest::LinesDef("Other");
+  other.valChecks = {{"金額", true, false, false, false, "", "", "", ""}};
+  db_->CreateTable(other);
+
+  // A restructure keeps exactly the checks it is given; a check on a field that goes is refused.
+  TableDef nd = d;
+  nd.valChecks.erase(nd.valChecks.begin());
+  nd.valChecks[0].maxValue = "8";
+  db_->RestructureTable("IoChkr.DB", nd);
+  EXPECT_EQ(db_->DescribeTable("IoChkr"), nd);
+  TableDef gone = nd;
+  gone.fields.pop_back();  // 金額
+  EXPECT_THROW(db_->RestructureTable("IoChkr", gone), EDatabaseError);
+  EXPECT_EQ(db_->DescribeTable("IoChkr"), nd);
+  TableDef twice = nd;
+  twice.valChecks.push_back(nd.valChecks[0]);
+  EXPECT_THROW(db_->RestructureTable("IoChkr", twice), EDatabaseError);
+
+  // Deleting or replacing the table takes its checks along; the other table's stay.
+  db_->DeleteTable("IoChkr");
+  db_->CreateTable(dbtest::LinesDef());
+  EXPECT_EQ(db_->DescribeTable("IoChkr"), dbtest::LinesDef());
+  db_->CreateTable(d);
+  db_->CreateTable(dbtest::LinesDef());
+  EXPECT_EQ(db_->DescribeTable("IoChkr"), dbtest::LinesDef());
+  EXPECT_EQ(db_->DescribeTable("Other"), other);
+  EXPECT_EQ(db_->TableNames(), (std::vector<std::string>{"IoChkr", "Other"}));
+}
+
 TEST_F(DbTest, EmptyDeleteExists) {
   db_->CreateTable(dbtest::LinesDef());
   AddLine("1130105", 1, 1, "1101");
