@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "foundation/Util_Fun.h"
+#include "platform/codec/Big5.h"
 #include "platform/db/Table.h"
 #include "platform/ui/Dialogs.h"
 
@@ -265,7 +266,8 @@ void TsDbNavigator::SetCaptions(const std::vector<std::string>& captions) {
 }
 
 void TsDbNavigator::SetButtonCaptions(const std::string& commaText) {
-  std::string t = commaText.substr(0, 255);
+  // The text is a short string of 255 bytes in the users' code page: Big5, whole characters.
+  const std::string t = codec::CutBig5(commaText, 255);
   size_t from = 0;
   for (int i = 0; i < kButtons; ++i) {
     size_t at = t.find(',', from);

@@ -115,7 +115,8 @@ class TsDbNavigator : public QWidget, public db::DataLink {
   // Captions: setting them assigns the list, runs InitChairs and repaints.
   const std::vector<std::string>& Captions() const { return captions_; }
   void SetCaptions(const std::vector<std::string>& captions);
-  // Splits the text (at most 255 characters) at "," and sets the captions in order, at most ten.
+  // Splits the text (at most 255 Big5 bytes, cut between characters) at "," and sets the
+  // captions in order, at most ten.
   void SetButtonCaptions(const std::string& commaText);
   // Copies the Captions lines onto the buttons in order, stopping at the end or after ten.
   void InitChairs();

@@ -228,6 +228,33 @@ TEST_F(Edits, NavigatorCaptionsColoursAndButtons) {
   EXPECT_EQ(nav.ButtonAt(TsDbNavigator::nbRefresh)->text().toStdString(), "j");
   nav.SetCaptions({"1", "2"});
   EXPECT_EQ(nav.ButtonAt(TsDbNavigator::nbPrior)->text().toStdString(), "2");
+  {
+    // The text is cut at 255 Big5 bytes between two characters (a Chinese character is 2
+    // bytes, 3 in UTF-8); what lies past the cut leaves its buttons as they were.
+    auto times = [](const std::string& s, int n) {
+      std::string out;
+      for (int i = 0; i < n; ++i) out += s;
+      return out;
+    };
+    struct Case {
+      std::string text;
+      TsDbNavigator::Button button;
+      std::string caption;
+    };
+    const std::string nine = "首,上,下,末,增,刪,改,存,消,";  // 9 × 3 Big5 bytes
+    const Case cases[] = {
+        {nine + "x" + times("中", 200), TsDbNavigator::nbRefresh, "x" + times("中", 113)},
+        {nine + "xy" + times("中", 113), TsDbNavigator::nbRefresh, "xy" + times("中", 113)},  // exactly 255
+        {nine + "重排", TsDbNavigator::nbRefresh, "重排"},
+        {times("長", 130) + ",b", TsDbNavigator::nbFirst, times("長", 127)},
+    };
+    for (const auto& c : cases) {
+      nav.SetButtonCaptions(c.text);
+      EXPECT_EQ(nav.ButtonAt(c.button)->text().toStdString(), c.caption) << c.text;
+    }
+    EXPECT_EQ(nav.ButtonAt(TsDbNavigator::nbPrior)->text().toStdString(), "上");  // past the cut: kept
+    nav.SetButtonCaptions("a,b,c,d,e,f,g,h,i,j");
+  }
   EXPECT_EQ(nav.ButtonAt(TsDbNavigator::nbNext)->text().toStdString(), "c");
 
   nav.SetDataSource(&ds);
