@@ -331,8 +331,7 @@ db::FieldDef DefOf(const FieldDesc& d) {
         f.type = FieldType::Memo;
         f.size = d.units1;
       } else {
-        f.type = FieldType::Blob;
-        f.size = d.units1 > 1 ? d.units1 : 0;
+        f.type = FieldType::Blob;  // the layer keeps a blob whole, with no in-table part
       }
       break;
     case fldBYTES: f.type = FieldType::Blob; break;
@@ -450,6 +449,20 @@ std::string ListedName(const std::string& line) {
 
 bool SameTable(const std::string& a, const std::string& b) {
   return SameName(db::BaseTableName(a), db::BaseTableName(b));
+}
+
+// What the storage layer makes of a described table. Described forms it holds otherwise
+// (BCD as a float, decimals, blob sizes and kinds, index tags and formats) compare as the form
+// it holds, so that a table made or restructured from a text checks equal afterwards instead
+// of being restructured on every run. A text it cannot hold is compared as written.
+TableDesc AsHeld(const TableDesc& want) {
+  try {
+    TableDesc held = FromTableDef(ToTableDef(want));
+    held.tableName = want.tableName;
+    return held;
+  } catch (const std::exception&) {
+    return want;
+  }
 }
 
 bool SameFieldDesc(const FieldDesc& a, const FieldDesc& b) {
@@ -733,6 +746,7 @@ bool TDBCheck::CheckTables() {
       }
       if (described) {
         RepairAutoInc(database, have, table_);
+        want = AsHeld(want);
         bool sameFields = CompareFields(want, have);
         bool sameIndexes = CompareIndexes(want, have);
         bool sameChecks = CompareValChecks(want, have);

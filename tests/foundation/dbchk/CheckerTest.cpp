@@ -253,6 +253,49 @@ TEST(DbCheck, ValidityChecksAreKeptWithTheTableSoASecondCheckChangesNothing) {
   EXPECT_EQ(data.TableNames().size(), BuiltinTableNames(Folder::Data).size());  // the checks' own table is not listed
 }
 
+TEST(DbCheck, DescribedFormsTheStorageHoldsOtherwiseCheckEqualOnceMade) {
+  DataFolder folder;
+  TableDesc odd = Parse({
+      "object Table: Odd.DB",
+      "  field(Code;Code;1;0;6;0)",
+      "  field(Amount;Amount;8;0;1;2)",  // BCD with decimals: a float
+      "  field(Rate;Rate;7;0;1;4)",      // decimals are not kept
+      "  field(Money;Money;8;21;1;2)",   // BCD money
+      "  field(Photo;Photo;3;26;10;0)",  // graphic blob with an in-table part
+      "  field(Notes;Notes;3;24;50;0)",  // formatted memo
+      "  field(Raw;Raw;9;0;8;0)",        // bytes
+      "  index(;;1;1;1;0;0;1;0;0;0;;;0;;)",  // a primary key not marked unique
+      "  index(ByAmt;ByAmtTag;1;2;0;0;0;0;0;0;0;ByAmtTag;fmt;0;;)",
+      "end",
+  });
+  ValCheckDesc v;
+  v.fieldNumber = 1;
+  v.required = true;
+  odd.valChecks = {v};
+  Lines text;
+  WriteBlock(odd, text);
+
+  TDBCheck chk(&folder.Session());
+  Recorder rec;
+  rec.Attach(chk);
+  chk.CorrectPath = chk.ReadPath = folder.DataDir;
+  chk.ReadFiles = {"Odd.DB"};
+  chk.Descriptor = text;
+  EXPECT_FALSE(chk.CheckTables());
+  EXPECT_TRUE(rec.Has("after 1 Odd.DB"));
+  rec.events.clear();
+  EXPECT_TRUE(chk.CheckTables());
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"before 0 Odd.DB", "after 0 Odd.DB", "complete"}));
+  // The text it describes back checks equal too.
+  chk.DescribeTables();
+  EXPECT_EQ(chk.Descriptor[2], "  field(Amount;Amount;7;0;1;0)");
+  EXPECT_EQ(chk.Descriptor[5], "  field(Photo;Photo;3;23;1;0)");
+  EXPECT_EQ(chk.Descriptor[10], "  val(1;1;0;0;0)");
+  rec.events.clear();
+  EXPECT_TRUE(chk.CheckTables());
+  EXPECT_TRUE(rec.Has("after 0 Odd.DB"));
+}
+
 TEST(DbCheck, ListsCorrectFlagAndErrors) {
   DataFolder folder;
   folder.Data().DeleteTable("Doc");
