@@ -5,9 +5,7 @@
 // case-sensitive LIKE. Column types carry the structure's type letter in their declared
 // type ("ALPHA_TEXT(20)", "SHORT_INT", ...) with SQLite affinities chosen by the name; every
 // text column and index uses the BIG5 collation. Index names in the file are
-// "<table>$<index>", the primary key "<table>$PK". Validity checks live in the file's own
-// table "quillon$valchecks" (made with the first check, left out of the table names), one row
-// per check keyed by table name and order.
+// "<table>$<index>", the primary key "<table>$PK".
 #include <sqlite3.h>
 
 #include <chrono>
@@ -436,7 +434,9 @@ class SqliteConnection : public Connection {
   }
 
  private:
-  // The checks table exists only in files that were given a check.
+  // Validity checks live in the file's own table "quillon$valchecks", one row per check keyed
+  // by table name and order. It is made with the first check, so files without checks do not
+  // have it, and it is left out of the table names.
   bool HasValChecks() {
     Statement& st = Cached("SELECT 1 FROM sqlite_master WHERE type='table' AND name = 'quillon$valchecks'");
     const bool has = st.Step();
