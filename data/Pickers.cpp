@@ -519,22 +519,37 @@ void TDocForm::ShowDoc(const std::string& summary) {
 // TPickers
 // ---------------------------------------------------------------------------------------
 
-TPickers::TPickers(TLookupCmd& lookups, QWidget* parent) : lk_(lookups) {
-  acno_ = std::make_unique<TAcnoForm>(lookups, parent);
-  flow_ = std::make_unique<TFlowForm>(lookups, parent);
-  bankAcc_ = std::make_unique<TBankAccForm>(lookups, parent);
-  firm_ = std::make_unique<TFirmForm>(lookups, parent);
-  cust_ = std::make_unique<TCustForm>(lookups, parent);
+TPickers::TPickers(TLookupCmd& lookups, QWidget* parent) : TPickers(lookups, LeadingOnly{}, parent) {
+  CreateFirm();
+  CreateCust();
+  CreateDepNo();
+}
+
+TPickers::TPickers(TLookupCmd& lookups, LeadingOnly, QWidget* parent) : lk_(lookups), parent_(parent) {
   phrase_ = std::make_unique<TPhraseForm>(lookups, parent);
-  doc_ = std::make_unique<TDocForm>(lookups, parent);
-  dep_ = std::make_unique<TDepNoForm>(lookups, parent);
-  AcnoForm = acno_.get();
-  FlowForm = flow_.get();
-  BankAccForm = bankAcc_.get();
-  FirmForm = firm_.get();
-  CustForm = cust_.get();
   PhraseForm = phrase_.get();
+  acno_ = std::make_unique<TAcnoForm>(lookups, parent);
+  AcnoForm = acno_.get();
+  bankAcc_ = std::make_unique<TBankAccForm>(lookups, parent);
+  BankAccForm = bankAcc_.get();
+  flow_ = std::make_unique<TFlowForm>(lookups, parent);
+  FlowForm = flow_.get();
+  doc_ = std::make_unique<TDocForm>(lookups, parent);
   DocForm = doc_.get();
+}
+
+void TPickers::CreateFirm() {
+  firm_ = std::make_unique<TFirmForm>(lk_, parent_);
+  FirmForm = firm_.get();
+}
+
+void TPickers::CreateCust() {
+  cust_ = std::make_unique<TCustForm>(lk_, parent_);
+  CustForm = cust_.get();
+}
+
+void TPickers::CreateDepNo() {
+  dep_ = std::make_unique<TDepNoForm>(lk_, parent_);
   DepNoForm = dep_.get();
 }
 

@@ -216,8 +216,18 @@ class TDocForm : public QDialog {
 // All pickers, as the interpreter reaches them.
 class TPickers : public TPickerWindows {
  public:
+  // Every picker.
   explicit TPickers(TLookupCmd& lookups, QWidget* parent = nullptr);
+  // Only the phrase, account, bank-account, flow and help-text windows; the program entry
+  // makes the others at their own places of the start-up order with CreateFirm, CreateCust
+  // and CreateDepNo, before any of them is used.
+  struct LeadingOnly {};
+  TPickers(TLookupCmd& lookups, LeadingOnly, QWidget* parent = nullptr);
   ~TPickers() override;
+
+  void CreateFirm();
+  void CreateCust();
+  void CreateDepNo();
 
   TAcnoForm& Acno() { return *acno_; }
   TDepNoForm& Dep() { return *dep_; }
@@ -238,6 +248,7 @@ class TPickers : public TPickerWindows {
 
  private:
   TLookupCmd& lk_;
+  QWidget* parent_;
   std::unique_ptr<TAcnoForm> acno_;
   std::unique_ptr<TFlowForm> flow_;
   std::unique_ptr<TBankAccForm> bankAcc_;
@@ -245,7 +256,7 @@ class TPickers : public TPickerWindows {
   std::unique_ptr<TCustForm> cust_;
   std::unique_ptr<TPhraseForm> phrase_;
   std::unique_ptr<TDocForm> doc_;
-  std::unique_ptr<TDepNoForm> dep_;  // created last of all forms
+  std::unique_ptr<TDepNoForm> dep_;
 };
 
 // Program-wide pickers; set while the TPickers that owns them lives.

@@ -24,6 +24,14 @@ std::string Lower(std::string_view s) {
   return r;
 }
 
+// Big5 when the file reads back as the text, else UTF-8: Big5 turns what it cannot hold
+// into "?", and Big5 bytes that form valid UTF-8 would be read back as UTF-8.
+std::string FileBytes(const std::string& text) {
+  std::string big5 = codec::Utf8ToBig5(text);
+  if (codec::DecodeBig5OrUtf8(big5) == text) return big5;
+  return text;
+}
+
 bool SameName(std::string_view a, std::string_view b) { return a.size() == b.size() && Lower(a) == Lower(b); }
 
 std::string Upper(std::string_view s) {
@@ -267,7 +275,7 @@ bool TMyRegistry::Flush() {
     else
       disk.Set(c.section, c.key, c.value);
   }
-  const std::string bytes = codec::Utf8ToBig5(Render(disk));
+  const std::string bytes = FileBytes(Render(disk));
   namespace fs = std::filesystem;
   fs::path target(path_);
   fs::path tmp = target;

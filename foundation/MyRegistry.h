@@ -1,7 +1,8 @@
 // The settings store: INI files of named sections holding "key=value" lines.
 //
-// Files are read as Big5 (or UTF-8 when the bytes are valid UTF-8) and written in Big5 with
-// CR LF. Section and key names compare without regard to case. A store keeps an in-memory
+// Files are read as Big5 (or UTF-8 when the bytes are valid UTF-8) and written with CR LF in
+// Big5, or in UTF-8 when Big5 would not read back as the text (a character Big5 cannot hold,
+// or Big5 bytes that happen to be valid UTF-8), so no character is lost. Section and key names compare without regard to case. A store keeps an in-memory
 // copy while open; its writes are recorded, and when they reach the file (Close, a re-open,
 // or the re-read before every ReadString) the file is read again, this store's changes are
 // applied to what is on disk and the result is written. Two stores on one file therefore

@@ -20,7 +20,7 @@
 #include "ledger/Trans.h"
 #include "maintenance/Aback.h"
 #include "tests/fixtures/TestDialogs.h"
-#include "tests/foundation/startup/StartFolder.h"
+#include "tests/fixtures/StartFolder.h"
 
 namespace {
 

@@ -141,6 +141,56 @@ TEST_F(Registry, FilesAreBig5WithCrLfAndUtf8IsAccepted) {
             "; kept comment\r\n[Init]\r\nCoName=梧岸教會\r\nRepTitle=收支表\r\n\r\n[Other]\r\nA=1\r\n");
 }
 
+
+// Each value is written, read back by a second store from the file, and the file's bytes are
+// Big5 exactly when Big5 reads back as the text.
+TEST_F(Registry, NoCharacterIsLostOnTheWayThroughTheFile) {
+  struct Case {
+    const char* value;
+    bool big5;
+  } cases[] = {
+      {"/home/josé/Quillon/Data", false},  // é has no Big5 code
+      {"青松教會 josé", false},            // Chinese and é in one file
+      {"青松教會", true},
+      {"纂", true},  // alone it would be valid UTF-8 (C4 A1): the line beside it keeps it Big5
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    fs::remove(ini);
+    TMyRegistry w;
+    w.OpenIni(ini);
+    w.WriteString("Init", "DataDir", c.value);
+    w.WriteString("Init", "CoName", "青松");
+    w.Close();
+    const std::string text = std::string("[Init]\r\nDataDir=") + c.value + "\r\nCoName=青松\r\n";
+    EXPECT_EQ(ReadBytes(ini), c.big5 ? codec::Utf8ToBig5(text) : text);
+    TMyRegistry r;
+    r.OpenIni(ini);
+    EXPECT_EQ(r.ReadString("Init", "DataDir", ""), c.value);
+    EXPECT_EQ(r.ReadString("Init", "CoName", ""), "青松");
+    r.Close();
+  }
+
+  // The choice is made at each write: with the é gone, 纂 alone still keeps the file UTF-8 (its
+  // Big5 bytes would read back as "ġ"); with 青松 in its place the file is Big5 again.
+  fs::remove(ini);
+  TMyRegistry w;
+  w.OpenIni(ini);
+  w.WriteString("Init", "CoName", "纂");
+  w.WriteString("Init", "DataDir", "/home/josé");
+  w.Close();
+  EXPECT_EQ(ReadBytes(ini), "[Init]\r\nCoName=纂\r\nDataDir=/home/josé\r\n");
+  w.OpenIni(ini);
+  w.WriteString("Init", "DataDir", "/home/jose");
+  w.Close();
+  EXPECT_TRUE(codec::IsValidUtf8("CoName=" + codec::Utf8ToBig5("纂")));
+  EXPECT_EQ(ReadBytes(ini), "[Init]\r\nCoName=纂\r\nDataDir=/home/jose\r\n");
+  w.OpenIni(ini);
+  EXPECT_EQ(w.ReadString("Init", "CoName", ""), "纂");
+  w.WriteString("Init", "CoName", "青松");
+  w.Close();
+  EXPECT_EQ(ReadBytes(ini), codec::Utf8ToBig5("[Init]\r\nCoName=青松\r\nDataDir=/home/jose\r\n"));
+}
 TEST_F(Registry, TwoStoresKeepEachOthersKeys) {
   TMyRegistry base, cashier;
   base.OpenIni(ini);

@@ -12,7 +12,7 @@
 #include "foundation/PaperSet.h"
 #include "foundation/Util_Fun.h"
 #include "tests/fixtures/TestDialogs.h"
-#include "tests/foundation/startup/StartFolder.h"
+#include "tests/fixtures/StartFolder.h"
 
 namespace {
 

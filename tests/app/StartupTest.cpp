@@ -1,31 +1,78 @@
 // The program entry: creation order, the start-up notice, the no-display exit and the demo
 // folder.
 #define QUILLON_ENTRY_NO_MAIN
-#include "foundation/main/Quillon.cpp"
+#include "app/Quillon.cpp"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
 
 #include "foundation/PriDmUnit.h"
 #include "tests/fixtures/TestDialogs.h"
-#include "tests/foundation/startup/StartFolder.h"
+#include "tests/fixtures/StartFolder.h"
 
 namespace {
 
+// Each name is recorded when its variable has just been set: the variables of the names
+// recorded before are set too, those of the names still to come are not yet (the leading
+// five pickers are made together).
 TEST(StartUp, ModulesAndWindowsInTheirOrder) {
   StartFolder start;
   start.WriteInit();
   TestDialogs dlg;
+  const std::vector<std::string> order{
+      "BaseDm", "QlnForm", "AbackForm", "AcDm", "Dm", "PriDm", "TransForm", "IoForm",
+      "PhraseForm", "AcnoForm", "BankAccForm", "FlowForm", "DocForm",
+      "AcTktForm", "InvForm", "EraseForm", "PaidForm", "WaitForm", "CalendarForm", "FirmForm",
+      "IoCopyForm", "IoTktForm", "CustForm", "MsgForm", "ReceiptDlgForm", "MsgDialogForm",
+      "InputQueryForm", "AcForm", "DepNoForm"};
+  const std::map<std::string, std::function<const void*()>> modules{
+      {"BaseDm", [] { return BaseDm; }}, {"AcDm", [] { return AcDm; }},
+      {"Dm", [] { return Dm; }}, {"PriDm", [] { return PriDm; }}};
+  const std::map<std::string, std::function<const QObject*()>> windows{
+      {"QlnForm", [] { return QlnForm; }}, {"AbackForm", [] { return AbackForm; }},
+      {"TransForm", [] { return TransForm; }}, {"IoForm", [] { return IoForm; }},
+      {"PhraseForm", [] { return PhraseForm; }}, {"AcnoForm", [] { return AcnoForm; }},
+      {"BankAccForm", [] { return BankAccForm; }}, {"FlowForm", [] { return FlowForm; }},
+      {"DocForm", [] { return DocForm; }}, {"AcTktForm", [] { return AcTktForm; }},
+      {"InvForm", [] { return InvForm; }}, {"EraseForm", [] { return EraseForm; }},
+      {"PaidForm", [] { return PaidForm; }}, {"WaitForm", [] { return WaitForm; }},
+      {"CalendarForm", [] { return CalendarForm; }}, {"FirmForm", [] { return FirmForm; }},
+      {"IoCopyForm", [] { return IoCopyForm; }}, {"IoTktForm", [] { return IoTktForm; }},
+      {"CustForm", [] { return CustForm; }}, {"MsgForm", [] { return MsgForm; }},
+      {"ReceiptDlgForm", [] { return ReceiptDlgForm; }}, {"MsgDialogForm", [] { return MsgDialogForm; }},
+      {"InputQueryForm", [] { return InputQueryForm; }}, {"AcForm", [] { return AcForm; }},
+      {"DepNoForm", [] { return DepNoForm; }}};
+  ASSERT_EQ(modules.size() + windows.size(), order.size());
+  auto isSet = [&](const std::string& name) {
+    return windows.count(name) ? windows.at(name)() != nullptr : modules.at(name)() != nullptr;
+  };
+  const std::set<std::string> together{"PhraseForm", "AcnoForm", "BankAccForm", "FlowForm", "DocForm"};
+  for (const auto& name : order) EXPECT_FALSE(isSet(name)) << name;
+  size_t at = 0;
+  quillon_entry::OnCreated = [&](const std::string& name) {
+    ASSERT_LT(at, order.size());
+    EXPECT_EQ(name, order[at]);
+    for (size_t i = 0; i < order.size(); ++i) {
+      const bool made = i <= at || (together.count(order[i]) && together.count(order[at]));
+      EXPECT_EQ(isSet(order[i]), made) << order[i] << " when " << name << " is recorded";
+    }
+    ++at;
+  };
   quillon_entry::CreateForms();
-  EXPECT_EQ(quillon_entry::CreationOrder,
-            (std::vector<std::string>{"BaseDm", "QlnForm", "AbackForm", "AcDm", "Dm", "PriDm", "TransForm", "IoForm", "Pickers", "AcTktForm", "InvForm", "EraseForm", "PaidForm",
-                                      "WaitForm", "CalendarForm", "IoCopyForm", "IoTktForm", "MsgForm", "ReceiptDlgForm",
-                                      "MsgDialogForm", "InputQueryForm", "AcForm"}));
+  quillon_entry::OnCreated = nullptr;
+  EXPECT_EQ(quillon_entry::CreationOrder, order);
+  // Each window is the one of its name.
+  for (const auto& [name, get] : windows) EXPECT_EQ(get()->objectName().toStdString(), name);
   ASSERT_NE(BaseDm, nullptr);
   EXPECT_TRUE(BaseDm->dbm.Connected());
   ASSERT_NE(QlnForm, nullptr);
@@ -53,7 +100,26 @@ TEST(StartUp, ModulesAndWindowsInTheirOrder) {
   EXPECT_EQ(QlnTransWindow, nullptr);
   EXPECT_EQ(QlnAbackWindow, nullptr);
   EXPECT_FALSE(TransFormReady);
+  for (const auto& name : order) EXPECT_FALSE(isSet(name)) << name;
   EXPECT_TRUE(dlg->Log().empty());
+}
+
+// Qt's own buttons read Traditional Chinese once the entry has loaded the translations, and
+// English again without them.
+TEST(StartUp, QtButtonsSpeakTraditionalChinese) {
+  QTranslator* zh = quillon_entry::InstallQtTranslations();
+  ASSERT_NE(zh, nullptr) << "no qtbase_zh_TW in " << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+  const auto buttons = QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No;
+  {
+    QMessageBox box(QMessageBox::Information, "Quillon", "x", buttons);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text().toStdString(), "確定");
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().toStdString(), "取消");
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().toStdString(), "是(&Y)");  // Alt+Y as in English
+    EXPECT_EQ(box.button(QMessageBox::No)->text().toStdString(), "否(&N)");
+  }
+  delete zh;
+  QMessageBox box(QMessageBox::Information, "Quillon", "x", buttons);
+  EXPECT_EQ(box.button(QMessageBox::Ok)->text().toStdString(), "OK");
 }
 
 TEST(StartUp, NoticeIsBlueWithYellowText) {

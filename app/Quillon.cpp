@@ -6,17 +6,20 @@
 // account set "A", one user), then the program starts in DIR.
 //
 // The tests include this file with QUILLON_ENTRY_NO_MAIN defined, to run the same creation
-// order and demo set-up.
+// order, demo set-up and translations.
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QScreen>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,17 +86,43 @@ inline TPickers* Pickers = nullptr;
 
 // Names of the form variables in the order they were assigned; tests read it.
 inline std::vector<std::string> CreationOrder;
+// Told each name as it is recorded; tests look at the variables at that moment.
+inline std::function<void(const std::string&)> OnCreated;
 // The notice while it is shown; repainted after each creation (no events are processed).
 inline TStartNotice* Notice = nullptr;
+
+inline void Created(const char* name) {
+  CreationOrder.push_back(name);
+  if (OnCreated) OnCreated(name);
+  if (Notice) Notice->repaint();
+}
 
 template <typename T, typename... Args>
 void Create(T*& var, const char* name, Args&&... args) {
   var = new T(std::forward<Args>(args)...);
-  CreationOrder.push_back(name);
-  if (Notice) Notice->repaint();
+  Created(name);
 }
 
-// The modules and windows of the program, each created to completion before the next.
+// Qt's own texts (standard buttons, file and print dialogs) in Traditional Chinese. Owned by
+// the application; without the translation file Qt's texts stay English. Null when not loaded.
+inline QTranslator* InstallQtTranslations() {
+  auto* t = new QTranslator(QCoreApplication::instance());
+  if (!t->load("qtbase_zh_TW", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return nullptr;
+  }
+  QCoreApplication::installTranslator(t);
+  return t;
+}
+
+// The modules and windows of the program, each created to completion before the next: the
+// base data module, the start window (the main window), the backup window, the ledger and
+// cashier data modules with their rules, the work-table module, the ledger and cashier
+// windows, the look-up interpreter with the phrase, account, bank-account, flow and help-text
+// pickers, the voucher notes, invoice, offset and offset-records windows, the wait notice, the
+// calendar, the vendor picker, the cashier copy and notes windows, the customer picker, the
+// message, receipt, message-dialog and input windows, the voucher find-and-copy dialog, and
+// last the department picker.
 inline void CreateForms() {
   CreationOrder.clear();
   Create(BaseDm, "BaseDm");
@@ -111,7 +140,8 @@ inline void CreateForms() {
   Create(IoForm, "IoForm");
   Lookups = new TLookupCmd(*AcDm, *Dm);
   InstallLookupCmd(Lookups);
-  Create(Pickers, "Pickers", *Lookups);
+  Pickers = new TPickers(*Lookups, TPickers::LeadingOnly{});
+  for (const char* name : {"PhraseForm", "AcnoForm", "BankAccForm", "FlowForm", "DocForm"}) Created(name);
   Lookups->SetWindows(Pickers);
   Create(AcTktForm, "AcTktForm", *AcDm, *Dm);
   Create(InvForm, "InvForm");
@@ -120,21 +150,22 @@ inline void CreateForms() {
   Lookups->PaidRecLookup = [](const std::string& cmd, std::string& result) {
     if (PaidForm) PaidForm->Lookup(cmd, result);
   };
-  // The pickers (phrase, account, bank account, counterparty, help text), the notes,
-  // invoice, offset and offset-records windows follow here, before the wait notice; the
-  // vendor picker, the cashier copy and notes windows and the customer picker between the
-  // calendar and MsgForm; the voucher find-and-copy dialog, the two voucher print forms and
-  // last the department picker after InputQueryForm.
   Create(WaitForm, "WaitForm");
   const std::string years = BaseDm->Inif.ReadString("Init", "CalendarYear", TCalendarForm::kDefaultYears);
   Create(CalendarForm, "CalendarForm", nullptr, years);
+  Pickers->CreateFirm();
+  Created("FirmForm");
   Create(IoCopyForm, "IoCopyForm", *Dm);
   Create(IoTktForm, "IoTktForm", *Dm);
+  Pickers->CreateCust();
+  Created("CustForm");
   Create(MsgForm, "MsgForm");
   Create(ReceiptDlgForm, "ReceiptDlgForm");
   Create(MsgDialogForm, "MsgDialogForm");
   Create(InputQueryForm, "InputQueryForm");
   Create(AcForm, "AcForm", *AcDm);
+  Pickers->CreateDepNo();
+  Created("DepNoForm");
 }
 
 // In the reverse order; the base data module goes last.
@@ -269,6 +300,7 @@ inline int Main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
+  InstallQtTranslations();
   const QStringList args = QCoreApplication::arguments();
   const qsizetype demoAt = args.indexOf("--demo");
   if (demoAt >= 0) {
