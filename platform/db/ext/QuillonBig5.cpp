@@ -2,13 +2,15 @@
 // and read a data file:
 //   sqlite3 quillon.sqlite ".load /path/to/libquillon_big5" "PRAGMA integrity_check"
 // It registers the program's own comparison (Big5Collation.cpp) under the program's names.
+// The entry point is the one sqlite3 tries first, so .load needs no entry name whatever the
+// file is called (the name it would derive from "libquillon_big5" drops the digit).
 #include <sqlite3ext.h>
 
 #include "platform/db/Big5Collation.h"
 
 SQLITE_EXTENSION_INIT1
 
-extern "C" __attribute__((visibility("default"))) int sqlite3_quillonbig5_init(
+extern "C" __attribute__((visibility("default"))) int sqlite3_extension_init(
     sqlite3* db, char** errMsg, const sqlite3_api_routines* api) {
   SQLITE_EXTENSION_INIT2(api);
   static const struct {
@@ -25,8 +27,3 @@ extern "C" __attribute__((visibility("default"))) int sqlite3_quillonbig5_init(
   return SQLITE_OK;
 }
 
-// The entry point sqlite3 tries first when .load names no entry point.
-extern "C" __attribute__((visibility("default"))) int sqlite3_extension_init(
-    sqlite3* db, char** errMsg, const sqlite3_api_routines* api) {
-  return sqlite3_quillonbig5_init(db, errMsg, api);
-}

@@ -216,7 +216,7 @@ TEST_F(Big5OrderTest, TheSqliteToolReadsADataFileWithTheExtension) {
   EXPECT_NE(bare.second.find("no such collation sequence: BIG5"), std::string::npos) << bare.second;
 
   const auto check = sqlite3(load + "PRAGMA integrity_check;\n");
-  EXPECT_EQ(check.first, 0) << check.second;
+  ASSERT_EQ(check.first, 0) << check.second;
   EXPECT_EQ(check.second, "ok\n");
   const auto schema = sqlite3(load + "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%COLLATE BIG5NC%';\n");
   EXPECT_NE(schema.second, "0\n") << "the file has a case-insensitive index to check";
