@@ -112,25 +112,65 @@ std::string CutBig5(std::string_view utf8, size_t maxBytes) {
 
 namespace {
 
-// Code point -> Big5 code, built once by decoding every double-byte Big5 code.
+// Every character a double-byte Big5 code decodes to, in one pass of the decoder over all
+// codes (a code that is not Big5 is stepped over). A character may come more than once.
+std::vector<char32_t> DecodeEveryCode() {
+  std::vector<char> codes;
+  codes.reserve(126 * 157 * 2);
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail > 0x7E && trail < 0xA1) continue;
+      codes.push_back(static_cast<char>(lead));
+      codes.push_back(static_cast<char>(trail));
+    }
+  }
+  std::vector<unsigned char> out(codes.size() * 4);  // room for two code points per code
+  iconv_t cd = iconv_open("UTF-32LE", "CP950");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  char* ip = codes.data();
+  size_t il = codes.size();
+  char* op = reinterpret_cast<char*>(out.data());
+  size_t ol = out.size();
+  while (il > 0) {
+    if (iconv(cd, &ip, &il, &op, &ol) != static_cast<size_t>(-1)) break;
+    if (errno != EILSEQ) break;
+    // Step to the code after the one that stopped it.
+    const size_t next = (static_cast<size_t>(ip - codes.data()) / 2 + 1) * 2;
+    if (next >= codes.size()) break;
+    ip = codes.data() + next;
+    il = codes.size() - next;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  std::vector<char32_t> chars((out.size() - ol) / 4);
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const unsigned char* b = &out[i * 4];
+    chars[i] = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<char32_t>(b[3]) << 24);
+  }
+  return chars;
+}
+
+// Code point -> Big5 code, built once. The encoder gives each character its code, so one
+// that two codes decode to (十 is A2CC and A451, 卅 A2CE and A4CA) takes its standard code,
+// as every other CP950 program writes and orders it.
 struct Big5Table {
   std::vector<uint16_t> bmp;  // index: code point, 0 = none
   Big5Table() : bmp(0x10000, 0) {
-    iconv_t cd = iconv_open("UTF-32LE", "CP950");
+    const std::vector<char32_t> chars = DecodeEveryCode();
+    iconv_t cd = iconv_open("CP950", "UTF-32LE");
     if (cd == reinterpret_cast<iconv_t>(-1)) return;
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-      for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        if (trail > 0x7E && trail < 0xA1) continue;
-        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        unsigned char out[8];
-        char* ip = in;
-        char* op = reinterpret_cast<char*>(out);
-        size_t il = 2, ol = sizeof out;
+    for (const char32_t cp : chars) {
+      if (cp < 0x80 || cp >= 0x10000 || bmp[cp] != 0) continue;
+      char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>(cp >> 8), 0, 0};
+      unsigned char out[4];
+      char* ip = in;
+      char* op = reinterpret_cast<char*>(out);
+      size_t il = sizeof in, ol = sizeof out;
+      if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || ol != 2 || out[0] < 0x81) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || ol != 4) continue;
-        const char32_t cp = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
-        if (cp < 0x10000 && bmp[cp] == 0) bmp[cp] = static_cast<uint16_t>((lead << 8) | trail);
+        continue;
       }
+      bmp[cp] = static_cast<uint16_t>((out[0] << 8) | out[1]);
     }
     iconv_close(cd);
   }

@@ -35,7 +35,9 @@ std::string Big5ToUtf8(std::string_view big5);
 std::string DecodeBig5OrUtf8(std::string_view bytes);
 
 // The Big5 code of a code point (0x00-0x7F for ASCII, 0x8140-0xFEFE for double-byte
-// characters), or -1 when Big5 has none. Table built once; O(1) afterwards.
+// characters), or -1 when Big5 has none. It is the code CP950's encoder writes, so a
+// character Big5 holds twice has its standard code (十 A451, never A2CC). Table built once
+// on first use (about 2 ms); O(1) afterwards.
 int Big5Code(char32_t cp);
 
 }  // namespace codec

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstdio>
 
 #include "platform/codec/Big5.h"
 
@@ -53,4 +56,58 @@ TEST(Big5, WalksCodePoints) {
   std::string out;
   AppendUtf8(out, U'😀');
   EXPECT_EQ(out, "😀");
+}
+
+namespace {
+// CP950's own encoding of one code point: the code, or -1 when it writes no double-byte code.
+int IconvCode(iconv_t cd, char32_t cp) {
+  char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF), 0, 0};
+  unsigned char out[8];
+  char* ip = in;
+  char* op = reinterpret_cast<char*>(out);
+  size_t il = sizeof in, ol = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &ip, &il, &op, &ol) == static_cast<size_t>(-1) || sizeof out - ol != 2) return -1;
+  return (out[0] << 8) | out[1];
+}
+}  // namespace
+
+// The whole table against the encoder: every code point of the basic plane has exactly the
+// code CP950 writes for it, or none where it writes none (U+0080 becomes the single byte 0x80
+// there, which is not Big5). Characters that two codes decode to take the standard one.
+TEST(Big5, EveryCodeIsTheEncodersCode) {
+  iconv_t cd = iconv_open("CP950", "UTF-32LE");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  int mapped = 0, wrong = 0;
+  std::string firstWrong;
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const int want = IconvCode(cd, cp);
+    const int got = Big5Code(cp);
+    if (want >= 0) ++mapped;
+    if (got != want && ++wrong <= 10) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, " U+%04X: %X not %X", static_cast<unsigned>(cp), got, want);
+      firstWrong += buf;
+    }
+  }
+  iconv_close(cd);
+  EXPECT_EQ(wrong, 0) << firstWrong;
+  EXPECT_GT(mapped, 13000);
+
+  struct Case { char32_t cp; int code; const char* other; } dups[] = {
+      {U'十', 0xA451, "\xA2\xCC"}, {U'卅', 0xA4CA, "\xA2\xCE"},
+      {U'═', 0xA2A4, "\xF9\xF9"}, {U'╰', 0xA2A2, "\xF9\xFC"},
+  };
+  for (const auto& c : dups) {
+    std::string utf8;
+    AppendUtf8(utf8, c.cp);
+    EXPECT_EQ(Big5Code(c.cp), c.code) << utf8;
+    EXPECT_EQ(Big5ToUtf8(c.other), utf8) << "the duplicate code still reads";
+    EXPECT_EQ(Big5ToUtf8(Utf8ToBig5(utf8)), utf8);
+  }
+  EXPECT_EQ(Utf8ToBig5("一十卅"), "\xA4\x40\xA4\x51\xA4\xCA");  // exports write the standard codes
+  EXPECT_LT(Big5Code(U'一'), Big5Code(U'十'));
+  EXPECT_LT(Big5Code(U'十'), Big5Code(U'卅'));
+  EXPECT_EQ(Big5Code(0x80), -1);
 }
