@@ -540,11 +540,13 @@ TEST_F(IoRules, TheRulesComeBackWithEveryOpen) {
   OpenVoucherTables();
   dm->IoChkr_.BeforePost = nullptr;
   dm->IoChkr_.BeforeWrite = nullptr;
+  dm->IoChkr_.OnWritten = nullptr;
   dm->IoChkr_.FieldByName(FldMnyTp).OnSetText = nullptr;
   dm->Io_.OnNewRecord = nullptr;
   OpenVoucherTables();
   EXPECT_TRUE(dm->IoChkr_.BeforePost != nullptr);
   EXPECT_TRUE(dm->IoChkr_.BeforeWrite != nullptr);
+  EXPECT_TRUE(dm->IoChkr_.OnWritten != nullptr);
   EXPECT_TRUE(dm->IoChkr_.FieldByName(FldMnyTp).OnSetText != nullptr);
   EXPECT_TRUE(dm->Io_.OnNewRecord != nullptr);
   // Bound once, not on open.
