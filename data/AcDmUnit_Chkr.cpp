@@ -3,9 +3,10 @@
 // data-change handler; and the invoices of the current entry (AcInv_).
 //
 // An entry's write, the carrying of its changed key into the rows that hold it, the move of
-// its voucher's totals and the move of the account balance are one transaction: the totals are read and written under the entry's write lock, so two
-// workstations posting entries of one voucher both count, and a header whose write fails
-// takes the entry's write back with it. A chart row that cannot be written (another
+// its voucher's totals and the move of the account balance are one transaction: the totals
+// are read and written under the entry's write lock, so two workstations posting entries of
+// one voucher both count, and a header (or a holder of the key) whose write fails takes the
+// entry's write back with it. A chart row that cannot be written (another
 // workstation holds the chart's lock) is left behind its own savepoint and the post goes on.
 // Each of these costs a few indexed statements, whatever the tables hold.
 #include <algorithm>
