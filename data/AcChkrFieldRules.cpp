@@ -41,7 +41,7 @@ std::string Trim(const std::string& s) {
   return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
 }
 
-// The delete guard and the records' after-post run after the module's own handlers.
+// The delete guard and the records' recomputation run after the module's own handlers.
 struct DeleteGuard {
   std::function<void(db::DataSet&)> prev;
   TAcChkrFieldRules* rules;
@@ -51,17 +51,19 @@ struct DeleteGuard {
   }
 };
 
-struct PostHook {
-  std::function<void(db::DataSet&)> prev;
+// Inside the entry's write, after the module's own (which carries a changed key into the
+// records first).
+struct WrittenHook {
+  std::function<void(bool)> prev;
   TAcChkrFieldRules* rules;
-  void operator()(db::DataSet& ds) const {
-    if (prev) prev(ds);
-    rules->AcChkr_RecordsAfterPost(ds);
+  void operator()(bool inserting) const {
+    if (prev) prev(inserting);
+    rules->AcChkr_RecordsWritten();
   }
 };
 
-template <typename Hook>
-void Chain(std::function<void(db::DataSet&)>& event, TAcChkrFieldRules* rules) {
+template <typename Hook, typename Event>
+void Chain(Event& event, TAcChkrFieldRules* rules) {
   if (auto* h = event.template target<Hook>())
     h->rules = rules;
   else
@@ -113,7 +115,7 @@ void TAcChkrFieldRules::HangOn(db::DataSet& ds) {
   // After the module's own after-open has assigned its handlers.
   if (&ds == &dm_.AcChkr_) {
     Chain<DeleteGuard>(dm_.AcChkr_.BeforeDelete, this);
-    Chain<PostHook>(dm_.AcChkr_.AfterPost, this);
+    Chain<WrittenHook>(dm_.AcChkr_.OnWritten, this);
   }
 }
 
@@ -132,7 +134,8 @@ void TAcChkrFieldRules::KeepOpenAmount(db::DataSet& ds) {
   ds.FieldByName(FldMnyLeft).SetAsFloat(ds.FieldByName(FldMny).AsFloat() - Applied(ds));
 }
 
-void TAcChkrFieldRules::AcChkr_RecordsAfterPost(db::DataSet& ds) {
+void TAcChkrFieldRules::AcChkr_RecordsWritten() {
+  db::DataSet& ds = dm_.AcChkr_;
   if (!IsOpenRole(Str(ds, FldCe))) return;
   const TEntryKey key = EntryKeyOf(ds);
   if (book_.RecordsNaming(key).empty()) return;

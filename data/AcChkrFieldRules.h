@@ -53,8 +53,9 @@ class TAcChkrFieldRules {
   void AcChkr_FlowNo2SetText(db::Field& f, const std::string& text);
   void AcChkr_FlowName2SetText(db::Field& f, const std::string& text);
   void AcChkr_FirmNoSetText(db::Field& f, const std::string& text);
-  // After a post of an entry that offset records name: the records follow its amount.
-  void AcChkr_RecordsAfterPost(db::DataSet& ds);
+  // Inside the write of an entry of AcChkr_ that offset records name: the records and the
+  // open amounts follow its amount, in the entry's transaction.
+  void AcChkr_RecordsWritten();
   // Refuses the delete of an entry that offset records name.
   void AcChkr_DeleteGuard(db::DataSet& ds);
 

@@ -11,7 +11,7 @@
 // day and month numbering at post (inside the post's write transaction, so two workstations
 // never take one number), and the carrying of a changed voucher key into every row that
 // holds it (entries, note links, invoices, offset records, cashier headers and lines) in
-// the same transaction as the post.
+// the same transaction as the post. An entry's changed key is carried the same way.
 //
 // What the rules need of the ledger window (its date box, focused grid, input-kind group,
 // message memo) comes through TAcDmWindow; until the window installs its own, a default
@@ -83,28 +83,20 @@ class TAcDmWindow {
 
 // A post or delete holds the database's write lock from its before-event to its commit. A
 // refusal made there through Refuse shows its message only after the rollback, so no message
-// box is up while other workstations wait for the lock. OnWritten runs right after the row's
-// write, inside the same transaction (behind a savepoint when a batch transaction is open);
-// OnErased likewise right after a row's delete.
+// box is up while other workstations wait for the lock. What a row's write brings with it
+// (header totals, carried keys) is written in TsTable's OnWritten and OnErased, inside the
+// row's transaction.
 class TAcDmTable : public TsTable {
  public:
   // Shows text (after the rollback when inside a write) and aborts silently.
   [[noreturn]] void Refuse(const std::string& text);
-  std::function<void(bool inserting)> OnWritten;
-  std::function<void()> OnErased;
 
  protected:
   void BeginWrite() override;
   void CommitWrite() override;
   void RollbackWrite() override;
-  void InternalPost(bool inserting, const db::Row& original, db::Row& buffer) override;
-  void InternalDelete(const db::Row& row) override;
 
  private:
-  // Runs write and then after (OnWritten or OnErased); when after is set inside an open
-  // transaction, both sit behind a savepoint that is rolled back if either throws.
-  void BehindSavepoint(const char* prefix, const std::function<void()>& write, const std::function<void()>& after);
-
   bool writing_ = false;
   std::string refusal_;
 };
@@ -187,6 +179,15 @@ class TAcDm {
   void NextAcNumbers(const std::string& date, int& dayNo, std::string& yearMonth, int& monthNo);
   // The next 傳票項號 of the voucher (date, dayNo), on AcChkrF_.
   void NextAcItemNo(const std::string& date, int dayNo, int& itemNo);
+  // Inside a write: the totals 借方金額, 貸方金額 and Tax of the voucher key (CoNo, Tp, 傳票日期,
+  // 傳票日張; more values are ignored) move by the amounts, rounded to the money decimals,
+  // and (rules on) its change stamps are renewed. The new totals come back where asked;
+  // false when the voucher is not stored. Two indexed statements.
+  bool MoveVoucherTotals(const std::vector<db::Value>& key, double debit, double credit, double tax,
+                         double* newDebit = nullptr, double* newCredit = nullptr, double* newTax = nullptr);
+  // After that write's commit, for the voucher current in Ac_: the header cursor re-reads it,
+  // or a pending edit of it takes the new totals (its post would write the old ones back).
+  void ShowVoucherTotals(double debit, double credit, double tax);
 
   // ---- Voucher header rules (Ac_) ----
   void Ac_BeforeOpen(db::DataSet& ds);
@@ -267,8 +268,11 @@ class TAcDm {
   void OpenAcFByDay();
   // A new voucher at its post: each number that another header holds becomes the next free one.
   void NumbersAtPost(const std::string& yearMonth, const std::string& date, int& monthNo, int& dayNo);
-  // Inside the post's transaction: the voucher key moves from old to new in every holder.
-  void CarryVoucherKey(const std::vector<db::Value>& oldKey, const std::vector<db::Value>& newKey);
+  // Inside the post's transaction: a voucher key (CoNo, Tp, 傳票日期, 傳票日張) or an entry
+  // key (the same with 傳票項號) moves from old to new in every row that holds it: a
+  // voucher's entries, and the note links, invoices, offset records (both sides) and cashier
+  // rows that refer to it. A few indexed updates, whatever the tables hold.
+  void CarryKey(const std::vector<db::Value>& oldKey, const std::vector<db::Value>& newKey);
   void CopyYmIntoEntries(const std::vector<db::Value>& key, const std::string& ym, int monNo);
 
   db::Database& data_;

@@ -1,5 +1,5 @@
 // Journal voucher headers (Ac_): lock date, new-voucher defaults, checks at post, day and
-// month numbering, and carrying a changed voucher key into every row that holds it.
+// month numbering, and carrying a changed voucher or entry key into every row that holds it.
 //
 // Numbering at post runs inside the post's write transaction (BEGIN IMMEDIATE), so the
 // "highest + 1" it reads cannot be taken by another workstation before the row is written.
@@ -76,39 +76,6 @@ void TAcDmTable::RollbackWrite() {
     text.swap(refusal_);
     Show(text);
   }
-}
-
-void TAcDmTable::BehindSavepoint(const char* prefix, const std::function<void()>& write,
-                                 const std::function<void()>& after) {
-  db::Database* data = GetDatabase();
-  std::string savepoint;
-  if (after && data && data->InTransaction()) {
-    static int serial = 0;
-    savepoint = prefix + std::to_string(++serial);
-    data->ExecDirect("SAVEPOINT " + savepoint);
-  }
-  try {
-    write();
-    if (after) after();
-  } catch (...) {
-    if (!savepoint.empty()) {
-      try {
-        data->ExecDirect("ROLLBACK TO " + savepoint);
-        data->ExecDirect("RELEASE " + savepoint);
-      } catch (...) {
-      }
-    }
-    throw;
-  }
-  if (!savepoint.empty()) data->ExecDirect("RELEASE " + savepoint);
-}
-
-void TAcDmTable::InternalPost(bool inserting, const db::Row& original, db::Row& buffer) {
-  BehindSavepoint(
-      "qln_acdm_", [&] { TsTable::InternalPost(inserting, original, buffer); },
-      OnWritten ? std::function<void()>([&] {
-        if (OnWritten) OnWritten(inserting);
-      }) : std::function<void()>());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -319,7 +286,7 @@ void TAcDm::Ac_BeforePost(db::DataSet& ds) {
 
 void TAcDm::Ac_Written(bool inserting) {
   if (inserting || keyAtEdit_.size() != 4 || newKey_.size() != 4) return;
-  if (newKey_ != keyAtEdit_) CarryVoucherKey(keyAtEdit_, newKey_);
+  if (newKey_ != keyAtEdit_) CarryKey(keyAtEdit_, newKey_);
   if (ymChanged_) CopyYmIntoEntries(newKey_, Ac_.FieldByName(FldAcYm).AsString(), Int(Ac_, FldAcMonNo));
 }
 
@@ -373,9 +340,11 @@ void TAcDm::DailyDsDataChange(db::DataSource&, db::Field*) {
 
 namespace {
 
+// A row that refers to a journal voucher or entry by its date, day number and (for an entry)
+// item number; itemField is empty for a holder that refers to whole vouchers only.
 struct Holder {
   const char* table;
-  std::string dateField, dayField;
+  std::string dateField, dayField, itemField;
 };
 
 void RunUpdate(db::Database& data, const std::string& table, const std::string& sql,
@@ -391,28 +360,37 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
-void TAcDm::CarryVoucherKey(const std::vector<db::Value>& oldKey, const std::vector<db::Value>& newKey) {
+void TAcDm::CarryKey(const std::vector<db::Value>& oldKey, const std::vector<db::Value>& newKey) {
+  const bool entry = oldKey.size() == 5 && newKey.size() == 5;
   const bool samePair = oldKey[0] == newKey[0] && oldKey[1] == newKey[1];
   // The entries belong to the voucher and follow its whole key.
-  RunUpdate(data_, "AcChkr",
-            "update AcChkr set CoNo = :nc, Tp = :nt, " + Quoted(FldAcDate) + " = :nd, " + Quoted(FldAcDayNo) +
-                " = :nn where CoNo = :oc and Tp = :ot and " + Quoted(FldAcDate) + " = :od and " +
-                Quoted(FldAcDayNo) + " = :odn",
-            {newKey[0], newKey[1], newKey[2], newKey[3], oldKey[0], oldKey[1], oldKey[2], oldKey[3]});
-  // The other holders are keyed by their own company pair and only refer to the voucher;
-  // a voucher moved to another pair (rules off) leaves them to the job that moves it.
+  if (!entry)
+    RunUpdate(data_, "AcChkr",
+              "update AcChkr set CoNo = :nc, Tp = :nt, " + Quoted(FldAcDate) + " = :nd, " + Quoted(FldAcDayNo) +
+                  " = :nn where CoNo = :oc and Tp = :ot and " + Quoted(FldAcDate) + " = :od and " +
+                  Quoted(FldAcDayNo) + " = :odn",
+              {newKey[0], newKey[1], newKey[2], newKey[3], oldKey[0], oldKey[1], oldKey[2], oldKey[3]});
+  // The other holders are keyed by their own company pair and only refer to the voucher or
+  // entry; one moved to another pair (rules off) leaves them to the job that moves it.
   if (!samePair) return;
   const Holder holders[] = {
-      {"TktRel", FldAcDate, FldAcDayNo},  {"Inv", "AcDate", "AcDayNo"},
-      {"PaidRec", "AcDate", "AcDayno"},   {"PaidRec", "PaidDate", "PaidDayno"},
-      {"Io", "AcDate", "AcDayno"},        {"IoChkr", FldAcDate, FldAcDayNo},
+      {"TktRel", FldAcDate, FldAcDayNo, FldAcItemNo},    {"Inv", "AcDate", "AcDayNo", "AcItemNo"},
+      {"PaidRec", "AcDate", "AcDayno", "AcItemno"},      {"PaidRec", "PaidDate", "PaidDayno", "PaidItemno"},
+      {"Io", "AcDate", "AcDayno", ""},                   {"IoChkr", FldAcDate, FldAcDayNo, FldAcItemNo},
   };
   for (const auto& h : holders) {
-    RunUpdate(data_, h.table,
-              std::string("update ") + h.table + " set " + Quoted(h.dateField) + " = :nd, " + Quoted(h.dayField) +
-                  " = :nn where CoNo = :oc and Tp = :ot and " + Quoted(h.dateField) + " = :od and " +
-                  Quoted(h.dayField) + " = :odn",
-              {newKey[2], newKey[3], oldKey[0], oldKey[1], oldKey[2], oldKey[3]});
+    if (entry && h.itemField.empty()) continue;
+    std::string set = Quoted(h.dateField) + " = :nd, " + Quoted(h.dayField) + " = :nn";
+    std::string where = " where CoNo = :oc and Tp = :ot and " + Quoted(h.dateField) + " = :od and " +
+                        Quoted(h.dayField) + " = :odn";
+    std::vector<db::Value> params{newKey[2], newKey[3]};
+    if (entry) {
+      set += ", " + Quoted(h.itemField) + " = :ni";
+      where += " and " + Quoted(h.itemField) + " = :oi";
+      params.push_back(newKey[4]);
+    }
+    params.insert(params.end(), oldKey.begin(), oldKey.end());
+    RunUpdate(data_, h.table, std::string("update ") + h.table + " set " + set + where, params);
   }
 }
 

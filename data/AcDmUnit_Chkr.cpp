@@ -2,10 +2,11 @@
 // the debit/credit split at post, the header totals and the live chart balance, the entry
 // data-change handler; and the invoices of the current entry (AcInv_).
 //
-// An entry's write, the move of its voucher's totals and the move of the account balance are
-// one transaction: the totals are read and written under the entry's write lock, so two
-// workstations posting entries of one voucher both count, and a header whose write fails
-// takes the entry's write back with it. A chart row that cannot be written (another
+// An entry's write, the carrying of its changed key into the rows that hold it, the move of
+// its voucher's totals and the move of the account balance are one transaction: the totals
+// are read and written under the entry's write lock, so two workstations posting entries of
+// one voucher both count, and a header (or a holder of the key) whose write fails takes the
+// entry's write back with it. A chart row that cannot be written (another
 // workstation holds the chart's lock) is left behind its own savepoint and the post goes on.
 // Each of these costs a few indexed statements, whatever the tables hold.
 #include <algorithm>
@@ -92,14 +93,6 @@ bool BehindSavepoint(db::Database& data, Fn f) {
 bool BlankDate(const std::string& date) { return Trim(date).empty(); }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------
-// Deletes of the module's tables: OnErased inside the delete's transaction
-// ---------------------------------------------------------------------------------------
-
-void TAcDmTable::InternalDelete(const db::Row& row) {
-  BehindSavepoint("qln_acdm_del_", [&] { TsTable::InternalDelete(row); }, OnErased);
-}
 
 // ---------------------------------------------------------------------------------------
 // Item numbers
@@ -230,16 +223,25 @@ void TAcDm::AcChkr_BeforePost(db::DataSet& ds) {
 }
 
 void TAcDm::MoveHeaderTotals(const std::vector<db::Value>& key, double debit, double credit, double tax) {
+  if (!MoveVoucherTotals(key, debit, credit, tax, &entryPost_.debit, &entryPost_.credit, &entryPost_.tax)) return;
+  entryPost_.totalsMoved = true;
+}
+
+bool TAcDm::MoveVoucherTotals(const std::vector<db::Value>& key, double debit, double credit, double tax,
+                              double* newDebit, double* newCredit, double* newTax) {
   const std::vector<db::Value> k(key.begin(), key.begin() + 4);
   const auto row = FirstRow(data_,
                             "select " + Quoted(FldDebitMny) + ", " + Quoted(FldCreditMny) + ", Tax from Ac" +
                                 VoucherWhere(),
                             k);
-  if (row.empty()) return;  // an entry without its voucher
-  entryPost_.debit = RoundDecimals(row[0].AsFloat() + debit, RoundMnyd);
-  entryPost_.credit = RoundDecimals(row[1].AsFloat() + credit, RoundMnyd);
-  entryPost_.tax = RoundDecimals(row[2].AsFloat() + tax, RoundMnyd);
-  std::vector<db::Value> params{db::Value(entryPost_.debit), db::Value(entryPost_.credit), db::Value(entryPost_.tax)};
+  if (row.empty()) return false;  // an entry without its voucher
+  const double d = RoundDecimals(row[0].AsFloat() + debit, RoundMnyd);
+  const double c = RoundDecimals(row[1].AsFloat() + credit, RoundMnyd);
+  const double x = RoundDecimals(row[2].AsFloat() + tax, RoundMnyd);
+  if (newDebit) *newDebit = d;
+  if (newCredit) *newCredit = c;
+  if (newTax) *newTax = x;
+  std::vector<db::Value> params{db::Value(d), db::Value(c), db::Value(x)};
   std::string stamps;
   if (RulesOn) {
     // The voucher counts as changed, as an edit of it would.
@@ -252,7 +254,7 @@ void TAcDm::MoveHeaderTotals(const std::vector<db::Value>& key, double debit, do
        "update Ac set " + Quoted(FldDebitMny) + " = :a, " + Quoted(FldCreditMny) + " = :b, Tax = :x" + stamps +
            VoucherWhere(),
        params);
-  entryPost_.totalsMoved = true;
+  return true;
 }
 
 bool TAcDm::MoveLiveBalance(const std::string& acNo, const std::string& side, double amount) {
@@ -268,9 +270,19 @@ bool TAcDm::MoveLiveBalance(const std::string& acNo, const std::string& side, do
   return true;
 }
 
-void TAcDm::AcChkr_Written(bool) {
-  if (!entryPost_.rules) return;
+void TAcDm::AcChkr_Written(bool inserting) {
   const auto key = VoucherKeyOf(AcChkr_);
+  // Whatever RulesOn says, as a voucher's: the rows that hold the entry's key follow it. A
+  // key whose entry is still stored is not this entry's (old values left by another edit).
+  if (!inserting && oldEntryKey_.size() == 5) {
+    std::vector<db::Value> newKey = key;
+    newKey.push_back(AcChkr_.FieldByName(FldAcItemNo).GetValue());
+    if (newKey != oldEntryKey_ &&
+        FirstRow(data_, "select 1 from AcChkr" + VoucherWhere() + " and " + Quoted(FldAcItemNo) + " = :i", oldEntryKey_)
+            .empty())
+      CarryKey(oldEntryKey_, newKey);
+  }
+  if (!entryPost_.rules) return;
   const std::string side = Str(AcChkr_, FldDrCr), acNo = Str(AcChkr_, FldAcNo);
   const double mny = Flt(AcChkr_, FldMny);
   double debit = IsDebit(side) ? mny : 0, credit = IsCredit(side) ? mny : 0, tax = Flt(AcChkr_, "Tax");
@@ -312,6 +324,18 @@ void TAcDm::AcChkr_Erased() {
                          oldEntryKey_[4].AsString();
 }
 
+void TAcDm::ShowVoucherTotals(double debit, double credit, double tax) {
+  if (!Ac_.Active() || Ac_.IsEmpty()) return;
+  if (Ac_.State() == db::DataSetState::Browse) {
+    Ac_.Refresh();
+  } else if (Ac_.State() == db::DataSetState::Edit) {
+    // A pending edit of the header would otherwise write its old totals back.
+    Ac_.FieldByName(FldDebitMny).SetAsFloat(debit);
+    Ac_.FieldByName(FldCreditMny).SetAsFloat(credit);
+    Ac_.FieldByName("Tax").SetAsFloat(tax);
+  }
+}
+
 // After the commit: the header and chart cursors show what the write left on disk.
 void TAcDm::ShowHeaderTotals() {
   if (entryPost_.totalsMoved) {
@@ -320,16 +344,7 @@ void TAcDm::ShowHeaderTotals() {
       LastAcDebit = entryPost_.debit;
       LastAcCredit = entryPost_.credit;
     }
-    if (Ac_.Active() && !Ac_.IsEmpty()) {
-      if (Ac_.State() == db::DataSetState::Browse) {
-        Ac_.Refresh();
-      } else if (Ac_.State() == db::DataSetState::Edit) {
-        // A pending edit of the header would otherwise write its old totals back.
-        Ac_.FieldByName(FldDebitMny).SetAsFloat(entryPost_.debit);
-        Ac_.FieldByName(FldCreditMny).SetAsFloat(entryPost_.credit);
-        Ac_.FieldByName("Tax").SetAsFloat(entryPost_.tax);
-      }
-    }
+    ShowVoucherTotals(entryPost_.debit, entryPost_.credit, entryPost_.tax);
   }
   if (entryPost_.chartMoved && Ano_.Active() && Ano_.State() == db::DataSetState::Browse) Ano_.Refresh();
   for (const auto& line : entryPost_.memo) window_->AddMsg(line);
@@ -337,11 +352,13 @@ void TAcDm::ShowHeaderTotals() {
 }
 
 void TAcDm::AcChkr_AfterPost(db::DataSet&) {
+  oldEntryKey_.clear();  // the old values belong to the edit that ends here
   if (!entryPost_.rules) return;
   ShowHeaderTotals();
 }
 
 void TAcDm::AcChkr_AfterDelete(db::DataSet&) {
+  oldEntryKey_.clear();
   ShowHeaderTotals();
   if (!entryPost_.failure.empty()) {
     std::string text;

@@ -253,7 +253,9 @@ void TAcForm::CopyAcChkrBnClick() {
     Show(TAcDm::LockMessage());
     return;
   }
-  const bool copied = InTransaction(*AcChkr_.GetDatabase(), {&AcF_, &AcChkrF_, &AcChkr_}, AcChkr_, [&] {
+  double debitNow = 0, creditNow = 0, taxNow = 0;
+  bool moved = false;
+  const bool copied = InTransaction(*AcChkr_.GetDatabase(), {&AcChkrF_, &AcChkr_}, AcChkr_, [&] {
     int itemNo = 1;
     dm_.NextAcItemNo(date, dayNo, itemNo);
     AcChkrF_.OpenIfClosed();
@@ -261,21 +263,17 @@ void TAcForm::CopyAcChkrBnClick() {
     AcChkrF_.FieldByName(FldAcItemNo).SetAsInteger(itemNo);
     const double debit = AcChkrF_.FieldByName(FldDebitMny).AsFloat();
     const double credit = AcChkrF_.FieldByName(FldCreditMny).AsFloat();
+    const double tax = AcChkrF_.FieldByName("Tax").AsFloat();
     AcChkrF_.Post();
-    // The entry counts in its voucher's totals.
-    AcF_.OpenIfClosed();
-    if (AcF_.FindKey({CurCoNo, CurTp, date, dayNo})) {
-      AcF_.Edit();
-      AcF_.FieldByName(FldDebitMny).SetAsFloat(RoundDecimals(AcF_.FieldByName(FldDebitMny).AsFloat() + debit, RoundMnyd));
-      AcF_.FieldByName(FldCreditMny)
-          .SetAsFloat(RoundDecimals(AcF_.FieldByName(FldCreditMny).AsFloat() + credit, RoundMnyd));
-      AcF_.Post();
-    }
+    // The entry counts in its voucher's totals, as an entry posted there would.
+    moved = dm_.MoveVoucherTotals({CurCoNo, CurTp, date, dayNo}, debit, credit, tax, &debitNow, &creditNow, &taxNow);
     MarkCopied(AcChkr_);
   });
   if (!copied) return;
   AcChkrF_.Close();
-  AcF_.Close();
   Reopen(dm_.AcChkr_);
-  if (voucher.State() == db::DataSetState::Browse) voucher.Refresh();
+  if (moved)
+    dm_.ShowVoucherTotals(debitNow, creditNow, taxNow);
+  else if (voucher.State() == db::DataSetState::Browse)
+    voucher.Refresh();
 }

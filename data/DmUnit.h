@@ -261,13 +261,22 @@ class TDm {
   void IoChkr_BeforePost(db::DataSet& ds);
   // Inside the write: a new line's item number moves on when another line holds it.
   void IoChkr_NumberAtPost(db::DataSet& ds);
-  // Note lines and header totals of the line's voucher (only while RulesOn).
+  // Inside the line's write (only while RulesOn): the note lines and header totals of its
+  // voucher (WriteIoTotals).
+  void IoChkr_Written(db::DataSet& ds);
+  // After the commit: the window is shown them (ShowIoTotals).
   void IoChkr_AfterPost(db::DataSet& ds);
   void IoChkr_BeforeDelete(db::DataSet& ds);
+  void IoChkr_Erased();
   void IoChkr_AfterDelete(db::DataSet& ds);
   // The voucher's note lines take the sum of their notes, and its header the totals by
-  // money kind (rounded to the money decimals); "----" lines count nowhere.
-  void UpdateIoTotals(const std::string& date, int dayNo);
+  // money kind (rounded to the money decimals); "----" lines count nowhere. Joins the write
+  // it is called in (a line's post or delete, a copy), so that a failure undoes that write
+  // too; called alone, it is one write of its own. Throws when a row cannot be written.
+  void WriteIoTotals(const std::string& date, int dayNo);
+  // After that write's commit: the header cursor shows the totals (a header being edited or
+  // inserted takes them into its buffer) and the line cursor re-reads changed note lines.
+  void ShowIoTotals();
   // Set-text rules of a line; the money kind and the account are also called directly.
   void IoChkr_MnyTpSetText(db::Field& f, const std::string& text);
   void IoChkr_AcnoSetText(db::Field& f, const std::string& text);
@@ -310,10 +319,17 @@ class TDm {
   // Bind the handlers of their area and set its AreaRules entries.
   void CreateIoRules();
   void CreateTaxRules();
-  // The key of the line being deleted, for its after-delete totals.
+  // The key of the line being deleted, for its totals.
   std::string deletedIoDate_;
   int deletedIoDayNo_ = 0;
   bool deletedLine_ = false;
+  // What WriteIoTotals wrote, for ShowIoTotals after the commit.
+  struct TIoTotals {
+    bool written = false, linesChanged = false;
+    std::string date;
+    int dayNo = 0;
+    double cash = 0, bank = 0, notes = 0, debit = 0, credit = 0;
+  } ioTotals_;
   db::Database& data_;
   TDmWindows* windows_;
   std::unique_ptr<TDmWindows> defaultWindows_;

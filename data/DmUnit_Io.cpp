@@ -4,8 +4,11 @@
 //
 // Checks that may show a box or open a picker run before the post's write transaction (the
 // tables' BeforeWrite); the numbers are confirmed inside it, so a number another workstation
-// took meanwhile moves on instead of clashing. Numbering and totals cost one index search
-// and a walk of the one voucher's lines, whatever the books hold.
+// took meanwhile moves on instead of clashing. The note lines and header totals are written
+// inside the line's own transaction (OnWritten, OnErased), so a header that cannot be
+// written (another workstation holds Io.DB) takes the line's write back with it; the window
+// is shown them after the commit. Numbering and totals cost one index search and a walk of
+// the one voucher's lines, whatever the books hold.
 #include <algorithm>
 
 #include "data/DmUnit.h"
@@ -138,9 +141,11 @@ void TDm::CreateIoRules() {
     if (db::Field* f = ds.FindField(field))
       f->OnSetText = [this, h](db::Field& fld, const std::string& t) { (this->*h)(fld, t); };
   };
+  auto written = [this](TDmTable& t) { return [this, &t](bool) { IoChkr_Written(t); }; };
   // Bound once: batch jobs may detach them for good.
   Io_.BeforeEdit = on(&TDm::Io_BeforeEdit);
   IoChkr_.BeforeDelete = on(&TDm::IoChkr_BeforeDelete);
+  IoChkr_.OnErased = [this] { IoChkr_Erased(); };
   IoChkr_.AfterDelete = on(&TDm::IoChkr_AfterDelete);
 
   AreaRules.Io = [this, on, text](db::DataSet& ds) {
@@ -151,7 +156,7 @@ void TDm::CreateIoRules() {
     ds.BeforePost = on(&TDm::Io_NumberAtPost);
     if (auto* t = dynamic_cast<TDmTable*>(&ds)) t->BeforeWrite = on(&TDm::Io_BeforePost);
   };
-  AreaRules.IoChkr = [this, on, text](db::DataSet& ds) {
+  AreaRules.IoChkr = [this, on, text, written](db::DataSet& ds) {
     text(ds, FldMnyTp, &TDm::IoChkr_MnyTpSetText);
     text(ds, FldAcNo, &TDm::IoChkr_AcnoSetText);
     text(ds, "AcNoV", &TDm::IoChkr_AcNoVSetText);
@@ -168,7 +173,10 @@ void TDm::CreateIoRules() {
     ds.OnNewRecord = on(&TDm::IoChkr_NewRecord);
     ds.BeforePost = on(&TDm::IoChkr_NumberAtPost);
     ds.AfterPost = on(&TDm::IoChkr_AfterPost);
-    if (auto* t = dynamic_cast<TDmTable*>(&ds)) t->BeforeWrite = on(&TDm::IoChkr_BeforePost);
+    if (auto* t = dynamic_cast<TDmTable*>(&ds)) {
+      t->OnWritten = written(*t);
+      t->BeforeWrite = on(&TDm::IoChkr_BeforePost);
+    }
   };
   // In place before the first open too.
   Io_.BeforeInsert = on(&TDm::Io_BeforeInsert);
@@ -178,6 +186,7 @@ void TDm::CreateIoRules() {
   IoChkr_.OnNewRecord = on(&TDm::IoChkr_NewRecord);
   IoChkr_.BeforePost = on(&TDm::IoChkr_NumberAtPost);
   IoChkr_.AfterPost = on(&TDm::IoChkr_AfterPost);
+  IoChkr_.OnWritten = written(IoChkr_);
   IoChkr_.BeforeWrite = on(&TDm::IoChkr_BeforePost);
 }
 
@@ -388,9 +397,14 @@ void TDm::IoChkr_NumberAtPost(db::DataSet& ds) {
   ds.FieldByName(FldIoItemNo).SetAsInteger(std::max<int64_t>(top.IsNull() ? 1 : top.AsInteger() + 1, 1));
 }
 
-void TDm::IoChkr_AfterPost(db::DataSet& ds) {
+void TDm::IoChkr_Written(db::DataSet& ds) {
   if (!RulesOn) return;
-  UpdateIoTotals(Str(ds, FldIoDate), Int(ds, FldIoDayNo));
+  WriteIoTotals(Str(ds, FldIoDate), Int(ds, FldIoDayNo));
+}
+
+void TDm::IoChkr_AfterPost(db::DataSet&) {
+  if (!RulesOn) return;
+  ShowIoTotals();
 }
 
 void TDm::IoChkr_BeforeDelete(db::DataSet& ds) {
@@ -400,14 +414,20 @@ void TDm::IoChkr_BeforeDelete(db::DataSet& ds) {
   deletedIoDayNo_ = Int(ds, FldIoDayNo);
 }
 
+void TDm::IoChkr_Erased() {
+  if (deletedLine_ && RulesOn) WriteIoTotals(deletedIoDate_, deletedIoDayNo_);
+}
+
 void TDm::IoChkr_AfterDelete(db::DataSet&) {
   if (!deletedLine_) return;
   deletedLine_ = false;
-  if (RulesOn) UpdateIoTotals(deletedIoDate_, deletedIoDayNo_);
+  if (RulesOn) ShowIoTotals();
 }
 
-void TDm::UpdateIoTotals(const std::string& date, int dayNo) {
+void TDm::WriteIoTotals(const std::string& date, int dayNo) {
   const std::vector<db::Value> voucher{CurCoNo, CurTp, date, dayNo};
+  // Joins the write it is called in; alone, it is a write of its own.
+  db::Database::WriteScope scope(data_, "Io");
   Point(DmT1_, "Io.db", IoIndex());
   DmT1_.SetRange(voucher, voucher);
   Point(DmT2_, "IoChkr.db", IoChkrIndex());
@@ -426,11 +446,10 @@ void TDm::UpdateIoTotals(const std::string& date, int dayNo) {
     if (t.State() != db::DataSetState::Browse) t.Post();
   };
 
-  const bool own = !data_.InTransaction();
-  if (own) data_.StartTransaction();
-  bool linesChanged = false;
-  double cash = 0, bank = 0, notes = 0, debit = 0, credit = 0;
-  std::string ioTp;
+  TIoTotals& out = ioTotals_;
+  out = {};
+  out.date = date;
+  out.dayNo = dayNo;
   try {
     for (DmT2_.First(); !DmT2_.Eof(); DmT2_.Next()) {
       const std::string kind = Str(DmT2_, FldMnyTp);
@@ -438,9 +457,9 @@ void TDm::UpdateIoTotals(const std::string& date, int dayNo) {
       double a = DmT2_.FieldByName(FldMny).AsFloat();
       const std::string first = FirstChar(kind);
       if (first == "現") {
-        cash += a;
+        out.cash += a;
       } else if (first == "帳") {
-        bank += a;
+        out.bank += a;
       } else if (first == "票" || first == "兌" || first == "退" || first == "廢") {
         a = 0;
         const std::vector<db::Value> line{CurCoNo, CurTp, date, dayNo, Int(DmT2_, FldIoItemNo)};
@@ -459,59 +478,66 @@ void TDm::UpdateIoTotals(const std::string& date, int dayNo) {
         setMoney(DmT2_, FldMny, a);
         if (DmT2_.State() != db::DataSetState::Browse) {
           DmT2_.Post();
-          linesChanged = true;
+          out.linesChanged = true;
         }
-        notes += a;
+        out.notes += a;
       }
       if (IsDebit(Str(DmT2_, FldDrCr)))
-        debit += a;
+        out.debit += a;
       else
-        credit += a;
+        out.credit += a;
     }
-    cash = round(cash), bank = round(bank), notes = round(notes), debit = round(debit), credit = round(credit);
+    out.cash = round(out.cash), out.bank = round(out.bank), out.notes = round(out.notes);
+    out.debit = round(out.debit), out.credit = round(out.credit);
     DmT1_.First();
     if (!DmT1_.IsEmpty()) {
-      ioTp = Str(DmT1_, FldIoTp);
-      setMoney(DmT1_, FldCash, cash);
-      setMoney(DmT1_, FldTktMny, notes);
-      setMoney(DmT1_, FldBankCollectMny, bank);
-      if (ioTp == "轉") {
-        setMoney(DmT1_, FldTotalMny, debit);
-        setMoney(DmT1_, FldDmny, debit);
-        setMoney(DmT1_, FldCmny, credit);
+      const bool transfer = Str(DmT1_, FldIoTp) == "轉";
+      setMoney(DmT1_, FldCash, out.cash);
+      setMoney(DmT1_, FldTktMny, out.notes);
+      setMoney(DmT1_, FldBankCollectMny, out.bank);
+      if (transfer) {
+        setMoney(DmT1_, FldTotalMny, out.debit);
+        setMoney(DmT1_, FldDmny, out.debit);
+        setMoney(DmT1_, FldCmny, out.credit);
       } else {
-        setMoney(DmT1_, FldTotalMny, round(bank + notes + cash));
+        setMoney(DmT1_, FldTotalMny, round(out.bank + out.notes + out.cash));
       }
       postIfEditing(DmT1_);
     }
-    if (own) data_.Commit();
+    scope.Commit();
   } catch (...) {
     for (TsTable* t : {&DmT1_, &DmT2_, &DmT3_}) t->Cancel();
-    if (own) data_.Rollback();
+    out = {};
     throw;
   }
+  out.written = true;
+}
 
-  // The window shows the new totals; a header being edited or inserted carries them in its
-  // buffer, so that its own post writes them too.
+void TDm::ShowIoTotals() {
+  if (!ioTotals_.written) return;
+  const TIoTotals t = ioTotals_;
+  ioTotals_ = {};
+  auto round = [](double v) { return RoundDecimals(v, RoundMnyd); };
+  // A header being edited or inserted carries them in its buffer, so that its own post
+  // writes them too.
   if (Io_.Active()) {
     if (Io_.State() == db::DataSetState::Browse) {
       if (!Io_.IsEmpty()) Io_.Refresh();
-    } else if (Str(Io_, FldCoNo) == CurCoNo && Str(Io_, FldTp) == CurTp && Str(Io_, FldIoDate) == date &&
-               Int(Io_, FldIoDayNo) == dayNo) {
-      ioTp = Str(Io_, FldIoTp);
-      Io_.FieldByName(FldCash).SetAsFloat(cash);
-      Io_.FieldByName(FldTktMny).SetAsFloat(notes);
-      Io_.FieldByName(FldBankCollectMny).SetAsFloat(bank);
-      if (ioTp == "轉") {
-        Io_.FieldByName(FldTotalMny).SetAsFloat(debit);
-        Io_.FieldByName(FldDmny).SetAsFloat(debit);
-        Io_.FieldByName(FldCmny).SetAsFloat(credit);
+    } else if (Str(Io_, FldCoNo) == CurCoNo && Str(Io_, FldTp) == CurTp && Str(Io_, FldIoDate) == t.date &&
+               Int(Io_, FldIoDayNo) == t.dayNo) {
+      Io_.FieldByName(FldCash).SetAsFloat(t.cash);
+      Io_.FieldByName(FldTktMny).SetAsFloat(t.notes);
+      Io_.FieldByName(FldBankCollectMny).SetAsFloat(t.bank);
+      if (Str(Io_, FldIoTp) == "轉") {
+        Io_.FieldByName(FldTotalMny).SetAsFloat(t.debit);
+        Io_.FieldByName(FldDmny).SetAsFloat(t.debit);
+        Io_.FieldByName(FldCmny).SetAsFloat(t.credit);
       } else {
-        Io_.FieldByName(FldTotalMny).SetAsFloat(round(bank + notes + cash));
+        Io_.FieldByName(FldTotalMny).SetAsFloat(round(t.bank + t.notes + t.cash));
       }
     }
   }
-  if (linesChanged && IoChkr_.Active() && IoChkr_.State() == db::DataSetState::Browse) IoChkr_.Refresh();
+  if (t.linesChanged && IoChkr_.Active() && IoChkr_.State() == db::DataSetState::Browse) IoChkr_.Refresh();
 }
 
 // ---------------------------------------------------------------------------------------

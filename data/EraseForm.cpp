@@ -268,6 +268,9 @@ TEraseForm::TEraseForm(TAcDm& acDm, QWidget* parent) : QDialog(parent), ac_(acDm
   Erase_.BeforeDelete = [](DS&) { db::Abort(); };
   Erase_.BeforeEdit = [this](DS& ds) { Erase_BeforeEdit(ds); };
   Erase_.BeforePost = [this](DS& ds) { Erase_BeforePost(ds); };
+  Erase_.OnWritten = [this](bool) { Erase_Written(); };
+  // A write that failed applied nothing; a post tried again decides anew.
+  Erase_.OnPostError = [this](DS&, const std::exception&) { pending_ = false; };
   Erase_.AfterPost = [this](DS& ds) { Erase_AfterPost(ds); };
   for (TsTable* t : {&Paid_, &BePaid_}) t->AfterOpen = [this](DS& ds) { ac_.MnyDisplay(ds, {"PaidedMny", "AcLeftMny", "PaidLeftMny", "AcMny", "PaidMny"}); };
   // The open item's records follow the row selected in the list.
@@ -573,9 +576,10 @@ void TEraseForm::Erase_BeforePost(db::DataSet& ds) {
   itemFlow_ = Text(ds, FldFlowNo);
 }
 
-void TEraseForm::Erase_AfterPost(db::DataSet&) {
+// Inside the 勾選 post's transaction: the record of the pair and both sides' open amounts, so
+// that a tick never stands without its record (nor a record without its tick).
+void TEraseForm::Erase_Written() {
   if (!pending_) return;
-  pending_ = false;
   TsTable& e = ac_.AcChkr_;
   {
     db::Database::WriteScope scope(ac_.Data(), "PaidRec");
@@ -599,13 +603,25 @@ void TEraseForm::Erase_AfterPost(db::DataSet&) {
     Paid2_.FieldByName("PaidNote").SetAsString(e.FieldByName(FldNote).AsString());
     Paid2_.FieldByName("PaidFirmNo").SetAsString(Text(e, FldFirmNo));
     Paid2_.FieldByName("PaidFlowNo").SetAsString(Text(e, FldFlowNo));
-    Paid2_.Post();
+    try {
+      Paid2_.Post();
+    } catch (...) {
+      Paid2_.Cancel();
+      throw;
+    }
     Paid2_.Close();
     // Both sides of every record the settling entry holds.
-    rest_ = book_.RecomputeSettling(settling_);
+    restAfter_ = book_.RecomputeSettling(settling_);
     for (const RecRow& r : ReadRecords(ac_.Data(), settling_, false)) book_.RecomputeItem(r.other);
     scope.Commit();
   }
+}
+
+void TEraseForm::Erase_AfterPost(db::DataSet&) {
+  if (!pending_) return;
+  pending_ = false;
+  rest_ = restAfter_;
+  TsTable& e = ac_.AcChkr_;
   // The settling entry shows what it has left; an entry still being typed gets it in its
   // buffer (its own post stores it).
   if (e.State() == db::DataSetState::Browse)

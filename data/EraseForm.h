@@ -175,6 +175,7 @@ class TEraseForm : public QDialog {
   void Erase_AfterOpen(db::DataSet& ds);
   void Erase_BeforeEdit(db::DataSet& ds);
   void Erase_BeforePost(db::DataSet& ds);
+  void Erase_Written();
   void Erase_AfterPost(db::DataSet& ds);
   // What the settling entry still has to apply: its 金額 less its records (−1 when looking).
   double SettlingLeft();
@@ -189,6 +190,7 @@ class TEraseForm : public QDialog {
   std::string account_;
   std::string normalSide_;
   double rest_ = -1;
+  double restAfter_ = -1;  // the settling entry's rest as the application wrote it
   bool looking_ = true;
   bool pending_ = false;
   std::string oldTick_;

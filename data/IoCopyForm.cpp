@@ -227,10 +227,10 @@ void TIoCopyForm::CopyIoChkrBnClick() {
     IoChkrF_.Post();
     MarkCopied(IoChkr_);
     // The line counts in its voucher's totals, computed the module's way.
-    dm_.UpdateIoTotals(date, dayNo);
+    dm_.WriteIoTotals(date, dayNo);
   });
   if (!copied) return;
   IoChkrF_.Close();
   Reopen(dm_.IoChkr_);
-  if (voucher.State() == db::DataSetState::Browse) voucher.Refresh();
+  dm_.ShowIoTotals();
 }

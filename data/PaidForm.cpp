@@ -40,8 +40,10 @@ TPaidForm::TPaidForm(TAcDm& acDm, QWidget* parent) : QDialog(parent), ac_(acDm),
   Paid_.BeforeInsert = [this](DS&) { hadRow_ = false; };
   Paid_.BeforeEdit = [this](DS& ds) { Paid_BeforeEdit(ds); };
   Paid_.BeforePost = [this](DS& ds) { Paid_BeforePost(ds); };
+  Paid_.OnWritten = [this](bool) { Paid_Written(); };
   Paid_.AfterPost = [this](DS& ds) { Paid_AfterPost(ds); };
   Paid_.BeforeDelete = [this](DS& ds) { Paid_BeforeDelete(ds); };
+  Paid_.OnErased = [this] { book_.RecomputePair(oldOpen_, oldPaid_); };
   Paid_.AfterDelete = [this](DS& ds) { Paid_AfterDelete(ds); };
 
   auto* top = new QVBoxLayout(this);
@@ -110,7 +112,7 @@ void TPaidForm::Paid_AfterOpen(db::DataSet& ds) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Hand changes keep the rule
+// Hand changes keep the rule, in the change's own transaction
 // ---------------------------------------------------------------------------------------
 
 void TPaidForm::Paid_BeforeEdit(db::DataSet& ds) {
@@ -136,10 +138,14 @@ void TPaidForm::Paid_BeforePost(db::DataSet& ds) {
   check(stored, m, book_.AppliedBySettling(paid, &open));
 }
 
-void TPaidForm::Paid_AfterPost(db::DataSet& ds) {
-  const TEntryKey open = OpenKeyOf(ds), paid = PaidKeyOf(ds);
+// Inside the record's write: both entries it names now, and both it named before an edit.
+void TPaidForm::Paid_Written() {
+  const TEntryKey open = OpenKeyOf(Paid_), paid = PaidKeyOf(Paid_);
   book_.RecomputePair(open, paid);
   if (hadRow_ && !(oldOpen_ == open && oldPaid_ == paid)) book_.RecomputePair(oldOpen_, oldPaid_);
+}
+
+void TPaidForm::Paid_AfterPost(db::DataSet&) {
   hadRow_ = false;
   Paid_.Refresh();
 }
@@ -149,10 +155,7 @@ void TPaidForm::Paid_BeforeDelete(db::DataSet& ds) {
   oldPaid_ = PaidKeyOf(ds);
 }
 
-void TPaidForm::Paid_AfterDelete(db::DataSet&) {
-  book_.RecomputePair(oldOpen_, oldPaid_);
-  Paid_.Refresh();
-}
+void TPaidForm::Paid_AfterDelete(db::DataSet&) { Paid_.Refresh(); }
 
 // ---------------------------------------------------------------------------------------
 // Look-up entry

@@ -59,6 +59,7 @@ class TPaidForm : public QDialog {
   void Paid_AfterOpen(db::DataSet& ds);
   void Paid_BeforeEdit(db::DataSet& ds);
   void Paid_BeforePost(db::DataSet& ds);
+  void Paid_Written();
   void Paid_AfterPost(db::DataSet& ds);
   void Paid_BeforeDelete(db::DataSet& ds);
   void Paid_AfterDelete(db::DataSet& ds);

@@ -232,18 +232,33 @@ bool TsTable::KeyChanged() const {
   return false;
 }
 
-void TsTable::InternalPost(bool inserting, const db::Row& original, db::Row& buffer) {
-  // The cascade runs inside the post's write transaction: a failure anywhere below rolls
-  // back the master's write together with every detail row already rewritten. Inside a
-  // batch's own transaction a savepoint takes the place of the post's transaction.
-  const bool cascade = !inserting && isMaster && wasEditing_ && KeyChanged();
+void TsTable::BehindSavepoint(bool guarded, const std::function<void()>& write) {
   db::Database* database = GetDatabase();
   std::string savepoint;
-  if (cascade && database && database->InTransaction()) {
+  if (guarded && database && database->InTransaction()) {
     static int serial = 0;
-    savepoint = "qln_cascade_" + std::to_string(++serial);
+    savepoint = "qln_write_" + std::to_string(++serial);
     database->ExecDirect("SAVEPOINT " + savepoint);
   }
+  try {
+    write();
+  } catch (...) {
+    if (!savepoint.empty()) {
+      try {
+        database->ExecDirect("ROLLBACK TO " + savepoint);
+        database->ExecDirect("RELEASE " + savepoint);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+  if (!savepoint.empty()) database->ExecDirect("RELEASE " + savepoint);
+}
+
+void TsTable::InternalPost(bool inserting, const db::Row& original, db::Row& buffer) {
+  // The cascade and OnWritten run inside the post's write transaction: a failure anywhere
+  // below rolls back the row's write together with every detail row already rewritten.
+  const bool cascade = !inserting && isMaster && wasEditing_ && KeyChanged();
   static int depth = 0;  // nested cascades of details that are masters themselves
   struct Depth {
     bool on;
@@ -254,26 +269,23 @@ void TsTable::InternalPost(bool inserting, const db::Row& original, db::Row& buf
       if (on) --depth;
     }
   } level{cascade};
-  auto undo = [&] {
-    if (savepoint.empty()) return;
+  BehindSavepoint(cascade || OnWritten, [&] {
     try {
-      database->ExecDirect("ROLLBACK TO " + savepoint);
-      database->ExecDirect("RELEASE " + savepoint);
-    } catch (...) {
+      db::Table::InternalPost(inserting, original, buffer);
+      if (cascade) Cascade();
+    } catch (const ECascadeAbort& e) {
+      if (depth == 1) cascadeMessage_ = e.Message();
+      throw;
     }
-  };
-  try {
-    db::Table::InternalPost(inserting, original, buffer);
-    if (cascade) Cascade();
-  } catch (const ECascadeAbort& e) {
-    if (depth == 1) cascadeMessage_ = e.Message();
-    undo();
-    throw;
-  } catch (...) {
-    undo();
-    throw;
-  }
-  if (!savepoint.empty()) database->ExecDirect("RELEASE " + savepoint);
+    if (OnWritten) OnWritten(inserting);
+  });
+}
+
+void TsTable::InternalDelete(const db::Row& row) {
+  BehindSavepoint(static_cast<bool>(OnErased), [&] {
+    db::Table::InternalDelete(row);
+    if (OnErased) OnErased();
+  });
 }
 
 void TsTable::RollbackWrite() {

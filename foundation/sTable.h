@@ -14,8 +14,14 @@
 //
 // Hooks run around the data modules' events in this order: before edit (note the old key
 // values, then the event), before post (the event, then note the new key values), the write
-// with the cascade, after post (flush, then the event), before delete (guard, then the
-// event), after delete (flush, then the event).
+// with the cascade and OnWritten, after post (flush, then the event), before delete (guard,
+// then the event), the delete and OnErased, after delete (flush, then the event).
+//
+// OnWritten and OnErased are where a data module writes what belongs to the row (a header's
+// totals, the rows that hold its key): they run right after the row's write or delete, inside
+// its transaction, so the row and everything they write commit or roll back together. Inside
+// a batch's own transaction a savepoint stands in for the post's, so that a failure undoes
+// the row and their writes but not the batch's earlier work.
 #pragma once
 
 #include <array>
@@ -85,6 +91,10 @@ class TsTable : public db::Table {
 
   bool InCascade() const { return inCascade_; }
 
+  // Run inside the row's write transaction (see above); an exception rolls the row back too.
+  std::function<void(bool inserting)> OnWritten;
+  std::function<void()> OnErased;
+
  protected:
   void DoBeforeEdit() override;
   void DoBeforePost() override;
@@ -92,9 +102,13 @@ class TsTable : public db::Table {
   void DoBeforeDelete() override;
   void DoAfterDelete() override;
   void InternalPost(bool inserting, const db::Row& original, db::Row& buffer) override;
+  void InternalDelete(const db::Row& row) override;
   void RollbackWrite() override;
 
  private:
+  // Runs write; behind a savepoint when guarded and a batch transaction is open, rolled back
+  // to it when write throws.
+  void BehindSavepoint(bool guarded, const std::function<void()>& write);
   bool Linked(int slot) const;
   std::vector<std::string> LinkFields(int slot) const;
   std::vector<std::string> CurrentValues(const std::vector<std::string>& fields) const;

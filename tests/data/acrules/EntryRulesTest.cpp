@@ -1,6 +1,9 @@
 // Journal entry rules on real tables: the first entry creating its voucher, defaults and
 // item numbers, post checks, header totals, the live chart balance and the lock date.
+#include "data/AcChkrFieldRules.h"
+#include "data/EraseForm.h"
 #include "tests/data/acrules/Fixture.h"
+#include "tests/fixtures/OtherWorkstation.h"
 
 namespace {
 
@@ -317,4 +320,76 @@ TEST_F(RulesTest, EntriesOfOneVoucherFromTwoWorkstationsBothCount) {
   EXPECT_EQ(Int(dm->AcChkr_, FldAcItemNo), 3);
   EXPECT_EQ(Totals(), std::make_pair(130.0, 130.0));
   EXPECT_EQ(Scalar("select count(*) from AcChkr").AsInteger(), 3);
+}
+
+// An entry re-keyed (傳票項號 1 to 5) takes along, in its own post, every row that refers to
+// it: its note link, invoice, offset records on either side and the cashier line taken into
+// it; the delete guard and the open-amount sums then find them under the new key. A row
+// that cannot follow keeps the entry on its old key.
+TEST_F(RulesTest, AReKeyedEntryTakesTheRowsThatHoldItsKeyAlong) {
+  InstallAcChkrFieldRules(*dm);
+  NewVoucher();
+  PostEntry("2101", "貸", 400);  // item 1
+  PostEntry("2101", "貸", 100);  // item 2: its rows stay where they are
+  const int dayNo = Int(dm->Ac_, FldAcDayNo);
+  for (int item : {1, 2}) {
+    const std::string n = std::to_string(item);
+    Data().ExecDirect("insert into TktRel (CoNo, Tp, 憑單日期, 憑單日張, 憑單項號, 票據號碼, 金額別, 傳票日期, 傳票日張, "
+                      "傳票項號) values ('1','A',' 1130101',1,?,?,'票收',?,?,?)",
+                      {item, "T" + n, kJan5, dayNo, item});
+    Data().ExecDirect("insert into Inv (CoNo, Tp, InvNo, AcDate, AcDayNo, AcItemNo) values ('1','A',?,?,?,?)",
+                      {"AB" + n, kJan5, dayNo, item});
+    Data().ExecDirect("insert into PaidRec (Cono, Tp, AcDate, AcDayno, AcItemno, PaidDate, PaidDayno, PaidItemno, "
+                      "PaidedMny) values ('1','A',?,?,?,' 1130110',2,?,40)",
+                      {kJan5, dayNo, item, item});
+    Data().ExecDirect("insert into PaidRec (Cono, Tp, AcDate, AcDayno, AcItemno, PaidDate, PaidDayno, PaidItemno, "
+                      "PaidedMny) values ('1','A',' 1121201',1,?,?,?,?,10)",
+                      {item, kJan5, dayNo, item});
+    Data().ExecDirect("insert into IoChkr (CoNo, Tp, 憑單日期, 憑單日張, 憑單項號, 傳票日期, 傳票日張, 傳票項號) "
+                      "values ('1','A',' 1130101',1,?,?,?,?)",
+                      {item, kJan5, dayNo, item});
+  }
+  auto holders = [&](int item) {
+    const std::vector<db::Value> k{kJan5, dayNo, item};
+    return std::vector<int64_t>{
+        QueryCount(Data(), "select count(*) from TktRel where 傳票日期 = ? and 傳票日張 = ? and 傳票項號 = ?", k),
+        QueryCount(Data(), "select count(*) from Inv where AcDate = ? and AcDayNo = ? and AcItemNo = ?", k),
+        QueryCount(Data(), "select count(*) from PaidRec where AcDate = ? and AcDayno = ? and AcItemno = ?", k),
+        QueryCount(Data(), "select count(*) from PaidRec where PaidDate = ? and PaidDayno = ? and PaidItemno = ?", k),
+        QueryCount(Data(), "select count(*) from IoChkr where 傳票日期 = ? and 傳票日張 = ? and 傳票項號 = ?", k),
+    };
+  };
+  const std::vector<int64_t> all(5, 1), none(5, 0);
+  auto reKey = [&](int from, int to) {
+    ASSERT_TRUE(dm->AcChkr_.Locate(FldAcItemNo, {db::Value(from)}));
+    dm->AcChkr_.Edit();
+    dm->AcChkr_.FieldByName(FldAcItemNo).SetAsInteger(to);
+    dm->AcChkr_.Post();
+  };
+
+  reKey(1, 5);
+  EXPECT_EQ(holders(5), all);
+  EXPECT_EQ(holders(1), none);
+  EXPECT_EQ(holders(2), all);
+  TOffsetBook book(Data());
+  EXPECT_EQ(book.AppliedToItem({kJan5, dayNo, 5}), 40);
+  EXPECT_EQ(book.AppliedBySettling({kJan5, dayNo, 5}), 10);
+  ASSERT_TRUE(dm->AcChkr_.Locate(FldAcItemNo, {db::Value(5)}));
+  EXPECT_THROW(dm->AcChkr_.Delete(), db::EAbort);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"此分錄有沖帳紀錄, 請先刪除沖帳紀錄 : [ 1121201-1-1 /  1130105-1-5] "
+                                                 "[ 1130105-1-5 /  1130110-2-1]"});
+  ClearMessages();
+
+  {
+    TableLockHolder other(folder, {"Inv.DB"});
+    ASSERT_TRUE(other.Holding());
+    EXPECT_THROW(reKey(5, 7), db::ELockError);
+    EXPECT_EQ(dm->AcChkr_.State(), db::DataSetState::Edit);
+    dm->AcChkr_.Cancel();
+  }
+  EXPECT_EQ(holders(5), all);
+  EXPECT_EQ(holders(7), none);
+  EXPECT_EQ(Scalar("select count(*) from AcChkr where 傳票項號 = 7").AsInteger(), 0);
+  EXPECT_EQ(Totals(), std::make_pair(0.0, 500.0));
+  EXPECT_TRUE(Messages().empty());
 }

@@ -458,3 +458,34 @@ TEST_F(CopyTest, CopiesRefuseAWrongDateAndAnEntryOntoALockedVoucher) {
   EXPECT_EQ(Count("select count(*) from Ac where CoNo = '1' and 借方金額 = 5"), 1);
   EXPECT_EQ(Count("select count(*) from AcChkr where 勾選 = 'Z'"), 0);
 }
+
+// The copied entry keeps its Tax, so the target's Tax rises by it as its 借方金額 does by the
+// amount; a target header being edited takes the new totals into its pending edit.
+TEST_F(CopyTest, AOneEntryCopyRaisesTheTargetsTaxByTheEntrysTax) {
+  AddVoucher("2", kMar1, 1, 1);
+  AddEntry("2", kMar1, 1, 1, 100, "借");
+  Data().ExecDirect("update AcChkr set Tax = 7");
+  Data().ExecDirect("insert into Ac (CoNo, Tp, 傳票日期, 傳票日張, 傳票年月, 傳票月張, 借方金額, 貸方金額, Tax) values "
+                    "('1','A',?,1,' 11304',3,50,50,3)",
+                    {kApr1});
+  AddEntry("1", kApr1, 1, 1, 50, "借", 3);
+  Data().ExecDirect("update AcChkr set Tax = 3 where CoNo = '1'");
+  OpenLedger();
+  ASSERT_TRUE(ac->Ac_.FindKey({"1", "A", kApr1, 1}));
+  TAcForm form(*ac);
+  Find(form, "2", "1130301", "1");
+
+  form.CopyAcChkrBnClick();
+  EXPECT_EQ(Count("select count(*) from AcChkr where CoNo = '1' and 傳票項號 = 2 and Tax = 7"), 1);
+  EXPECT_EQ(Count("select count(*) from Ac where CoNo = '1' and 借方金額 = 150 and 貸方金額 = 50 and Tax = 10"), 1);
+  EXPECT_EQ(ac->Ac_.FieldByName("Tax").AsFloat(), 10);
+
+  ac->Ac_.Edit();
+  ac->Ac_.FieldByName("摘要").SetAsString("pending");
+  form.CopyAcChkrBnClick();
+  EXPECT_EQ(ac->Ac_.FieldByName("Tax").AsFloat(), 17);
+  ac->Ac_.Post();
+  EXPECT_EQ(Count("select count(*) from Ac where CoNo = '1' and 借方金額 = 250 and Tax = 17 and 摘要 = 'pending'"), 1);
+  EXPECT_EQ(Count("select sum(Tax) from AcChkr where CoNo = '1'"), 17);
+  EXPECT_TRUE(Messages().empty());
+}

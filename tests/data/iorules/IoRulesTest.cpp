@@ -1,6 +1,9 @@
 // Cashier voucher and line rules on real tables: money kinds, numbering, checks, the totals
 // that follow every line post, and the entry rules of the fields.
+#include <functional>
+
 #include "tests/data/iorules/IoFixture.h"
+#include "tests/fixtures/OtherWorkstation.h"
 
 namespace {
 
@@ -77,7 +80,7 @@ TEST_F(IoRules, ALineWithoutACashKindIsRefusedByTheCaptionAndASeparatorIsStoredO
   EXPECT_THROW(dm->IoChkr_.Post(), db::EAbort);
   EXPECT_EQ(win.Caption(), "金額別 錯誤, 請檢查, 謝謝     [測試會]");
   EXPECT_EQ(dm->IoChkr_.State(), db::DataSetState::Insert);
-  EXPECT_TRUE(dialogs->Messages().empty());
+  EXPECT_TRUE((*dialogs).Messages().empty());
 
   RulesOn = false;
   dm->IoChkr_.Post();
@@ -305,7 +308,7 @@ TEST_F(IoRules, ALinePostIsCheckedInOrder) {
   dm->IoChkr_.Append();
   dm->IoChkr_.FieldByName(FldAcNo).SetAsString("9999");
   dm->IoChkr_.Post();
-  EXPECT_TRUE(dialogs->Messages().empty());
+  EXPECT_TRUE((*dialogs).Messages().empty());
   EXPECT_EQ(One("select count(*) from IoChkr").AsInteger(), 2);
 }
 
@@ -400,6 +403,77 @@ TEST_F(IoRules, NoteLinesTakeTheSumOfTheirNotesAndTheHeaderTheTotalsByKind) {
   EXPECT_EQ(HeaderMoney("總金額", " 1150105", no), 13120);
 }
 
+// Another workstation holds Io.DB: a line's post, edit or delete cannot write its header's
+// totals, so the line is not written either, and the header keeps the totals of its lines.
+TEST_F(IoRules, ALineWhoseHeaderCannotBeWrittenIsNotWrittenEither) {
+  OpenVoucherTables();
+  const int no = NewVoucher("收", " 1150105");
+  AddLine("現收", "1101", 100);
+  auto linesSum = [&] {
+    return One("select sum(\"金額\") from IoChkr where \"憑單日期\" = ' 1150105' and \"憑單日張\" = :n", {no}).AsFloat();
+  };
+  auto expectWhole = [&](double total, int lines) {
+    EXPECT_EQ(HeaderMoney("總金額", " 1150105", no), total);
+    EXPECT_EQ(HeaderMoney("現金", " 1150105", no), total);
+    EXPECT_EQ(linesSum(), total);
+    EXPECT_EQ(One("select count(*) from IoChkr").AsInteger(), lines);
+  };
+  auto expectLocked = [&](const std::function<void()>& write) {
+    try {
+      write();
+      ADD_FAILURE() << "written past the other workstation's lock";
+    } catch (const db::ELockError& e) {
+      EXPECT_EQ(e.Table(), "Io");
+    }
+  };
+  {
+    TableLockHolder other(folder, {"Io.DB"});
+    ASSERT_TRUE(other.Holding());
+    expectLocked([&] { AddLine("現收", "1101", 50); });
+    EXPECT_EQ(dm->IoChkr_.State(), db::DataSetState::Insert);
+    expectWhole(100, 1);
+    dm->IoChkr_.Cancel();
+
+    dm->IoChkr_.First();
+    dm->IoChkr_.Edit();
+    dm->IoChkr_.FieldByName(FldMny).SetAsFloat(150);
+    expectLocked([&] { dm->IoChkr_.Post(); });
+    EXPECT_EQ(dm->IoChkr_.State(), db::DataSetState::Edit);
+    expectWhole(100, 1);
+    dm->IoChkr_.Cancel();
+
+    expectLocked([&] { dm->IoChkr_.Delete(); });
+    expectWhole(100, 1);
+    EXPECT_EQ(dm->Io_.FieldByName(FldTotalMny).AsFloat(), 100);
+  }
+  // The lock gone, the same writes go through with their totals.
+  AddLine("現收", "1101", 50);
+  expectWhole(150, 2);
+  EXPECT_EQ(dm->Io_.FieldByName(FldTotalMny).AsFloat(), 150);
+  dm->IoChkr_.First();
+  dm->IoChkr_.Delete();
+  expectWhole(50, 1);
+  EXPECT_TRUE((*dialogs).Messages().empty());
+}
+
+// Inside a batch's transaction a line that cannot write its totals leaves the batch's own
+// work standing, and the batch commits without it.
+TEST_F(IoRules, InsideABatchALineThatCannotWriteItsTotalsLeavesTheBatchsWork) {
+  OpenVoucherTables();
+  const int no = NewVoucher("收", " 1150105");
+  AddLine("現收", "1101", 100);
+  TableLockHolder other(folder, {"Io.DB"});
+  ASSERT_TRUE(other.Holding());
+  folder.Data().StartTransaction();
+  Exec("insert into Phrase (\"代號\", \"內容\") values (1, 'batch')");
+  EXPECT_THROW(AddLine("現收", "1101", 50), db::ELockError);
+  dm->IoChkr_.Cancel();
+  folder.Data().Commit();
+  EXPECT_EQ(One("select count(*) from Phrase").AsInteger(), 1);
+  EXPECT_EQ(One("select count(*) from IoChkr").AsInteger(), 1);
+  EXPECT_EQ(HeaderMoney("總金額", " 1150105", no), 100);
+}
+
 TEST_F(IoRules, ATransferVoucherGetsItsDebitAndCreditSums) {
   OpenVoucherTables();
   const int no = NewVoucher("轉", " 1150105");
@@ -466,11 +540,13 @@ TEST_F(IoRules, TheRulesComeBackWithEveryOpen) {
   OpenVoucherTables();
   dm->IoChkr_.BeforePost = nullptr;
   dm->IoChkr_.BeforeWrite = nullptr;
+  dm->IoChkr_.OnWritten = nullptr;
   dm->IoChkr_.FieldByName(FldMnyTp).OnSetText = nullptr;
   dm->Io_.OnNewRecord = nullptr;
   OpenVoucherTables();
   EXPECT_TRUE(dm->IoChkr_.BeforePost != nullptr);
   EXPECT_TRUE(dm->IoChkr_.BeforeWrite != nullptr);
+  EXPECT_TRUE(dm->IoChkr_.OnWritten != nullptr);
   EXPECT_TRUE(dm->IoChkr_.FieldByName(FldMnyTp).OnSetText != nullptr);
   EXPECT_TRUE(dm->Io_.OnNewRecord != nullptr);
   // Bound once, not on open.

@@ -10,6 +10,7 @@
 #include "data/PaidForm.h"
 #include "foundation/sTable_Edits.h"
 #include "tests/data/offset/OffsetFixture.h"
+#include "tests/fixtures/OtherWorkstation.h"
 
 namespace {
 
@@ -421,4 +422,80 @@ TEST_F(EraseTest, ASettlingEntryBeingEditedIsStoredBeforeTheWindowOpens) {
   TsQuery q(Data());
   ASSERT_TRUE(q.OpenSql("select PaidNote from PaidRec"));
   EXPECT_EQ(q.Fields(0).AsString(), "新");
+}
+
+// ---------------------------------------------------------------------------------------
+// Each change is one transaction with what it belongs to
+// ---------------------------------------------------------------------------------------
+
+// Another workstation holds PaidRec.DB: the item's tick cannot stand without its record, so
+// neither is written; once the lock is gone the same application goes through.
+TEST_F(EraseTest, AnApplicationWhoseRecordCannotBeWrittenLeavesTheItemUnticked) {
+  item = AddEntry(" 1130105", 1, 1, "2101", "貸", "立", 500);
+  pay = AddEntry(" 1130110", 2, 1, "2101", "借", "沖", 200);
+  auto tick = [&] {
+    TsQuery q(Data());
+    EXPECT_TRUE(q.OpenSql("select 勾選 from AcChkr where 傳票日期 = ' 1130105'")) << q.SqlError();
+    return q.Fields(0).AsString();
+  };
+  {
+    TableLockHolder other(folder, {"PaidRec.DB"});
+    ASSERT_TRUE(other.Holding());
+    (*dialogs).Yes();
+    Run(pay, 200, [&](TEraseForm& f) {
+      Apply(f, item, 150);
+      EXPECT_EQ(f.Erase_.State(), db::DataSetState::Browse);
+    });
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Table PaidRec is locked by " + std::string(TableLockHolder::kHolderName)});
+  EXPECT_EQ((*dialogs).LastText(), "沖方金額還有 200.00 確定要離開 ?");
+  EXPECT_EQ(tick(), "");
+  EXPECT_TRUE(Records().empty());
+  EXPECT_EQ(Left(item), 500);
+  EXPECT_EQ(Left(pay), 200);
+
+  (*dialogs).Clear();
+  (*dialogs).Yes();
+  Run(pay, 200, [&](TEraseForm& f) { Apply(f, item, 150); });
+  EXPECT_EQ(tick(), "V");
+  EXPECT_EQ(Records(), (std::vector<Rec>{{item.Text(), pay.Text(), 150, 350, 50}}));
+}
+
+// A hand change or delete of a record whose open amounts cannot be written (the entries'
+// table refuses the write) is not stored either.
+TEST_F(PaidTest, ARecordChangeWhoseOpenAmountsCannotBeWrittenIsNotStored) {
+  RangeOnItem();
+  Data().ExecDirect("create trigger NoMnyLeft before update of MnyLeft on AcChkr begin "
+                    "select raise(abort, 'MnyLeft refused'); end");
+  paid->Paid_.Edit();
+  paid->Paid_.FieldByName("PaidedMny").SetAsFloat(60);
+  EXPECT_THROW(paid->Paid_.Post(), db::EDatabaseError);
+  EXPECT_EQ(paid->Paid_.State(), db::DataSetState::Edit);
+  paid->Paid_.Cancel();
+  EXPECT_THROW(paid->Paid_.Delete(), db::EDatabaseError);
+  Data().ExecDirect("drop trigger NoMnyLeft");
+  const std::vector<Rec> before{{item.Text(), pay.Text(), 100, 300, 0}, {item.Text(), pay2.Text(), 150, 150, 0}};
+  EXPECT_EQ(Records(), before);
+  EXPECT_EQ(Left(item), 150);
+  EXPECT_EQ(Left(pay), 0);
+  EXPECT_TRUE(Messages().empty());
+}
+
+// An open item's new amount cannot stand without its records following it: with PaidRec.DB
+// held by another workstation the amount is not stored.
+TEST_F(PaidTest, AnAmountChangeWhoseRecordsCannotFollowIsNotStored) {
+  InstallAcChkrFieldRules(*dm);
+  OpenOn(item);
+  {
+    TableLockHolder other(folder, {"PaidRec.DB"});
+    ASSERT_TRUE(other.Holding());
+    dm->AcChkr_.Edit();
+    dm->AcChkr_.FieldByName("金額").SetText("600");
+    EXPECT_THROW(dm->AcChkr_.Post(), db::ELockError);
+    dm->AcChkr_.Cancel();
+  }
+  EXPECT_EQ(Num("select 金額 from AcChkr", item, "傳票日期", "傳票日張", "傳票項號"), 400);
+  EXPECT_EQ(Left(item), 150);
+  EXPECT_EQ(Records(), (std::vector<Rec>{{item.Text(), pay.Text(), 100, 300, 0}, {item.Text(), pay2.Text(), 150, 150, 0}}));
+  EXPECT_TRUE(Messages().empty());
 }

@@ -254,6 +254,75 @@ TEST_F(Voucher, InsideABatchTransactionARefusedCascadeLeavesTheBatchClean) {
   EXPECT_EQ(Links("20260110", 1), 4);
 }
 
+// What OnWritten and OnErased write commits with the row, and a failure there takes the row's
+// write back; inside a batch only the row and their writes, not the batch's own work.
+TEST_F(Voucher, WhatARowBringsIsWrittenAndUndoneWithIt) {
+  db::Database& d = folder.Data();
+  bool fail = false;
+  std::string seen;
+  auto note = [&](const std::string& table, const std::string& where) {
+    TsQuery q(d);
+    EXPECT_TRUE(q.OpenSql("select 摘要 from " + table + " where " + where)) << q.SqlError();
+    return q.Fields(0).AsString();
+  };
+  IoChkr_.OnWritten = [&](bool inserting) {
+    EXPECT_FALSE(inserting);
+    seen = note("IoChkr", "憑單日張 = 1 and 憑單項號 = 1");  // the row as just written
+    d.ExecDirect("update Io set 摘要 = 'brought' where 憑單日張 = 1");
+    if (fail) throw db::EDatabaseError("refused");
+  };
+  TktRel_.OnErased = [&] {
+    d.ExecDirect("update Io set 摘要 = 'erased' where 憑單日張 = 1");
+    if (fail) throw db::EDatabaseError("refused");
+  };
+  struct Case {
+    const char* name;
+    bool batch, fail;
+  };
+  const Case cases[] = {
+      {"alone, failing", false, true},
+      {"in a batch, failing", true, true},
+      {"in a batch", true, false},
+      {"alone", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d.ExecDirect("delete from TktRel");
+    d.ExecDirect("update Io set 摘要 = 'x'");
+    d.ExecDirect("update IoChkr set 摘要 = ''");
+    d.ExecDirect("insert into TktRel (CoNo, Tp, 憑單日期, 憑單日張, 憑單項號, 票據號碼, 金額別) values "
+                 "('1', 'A', '20260105', 1, 1, 'N1', '票收')");
+    Io_.Refresh();
+    ASSERT_TRUE(Io_.FindKey({"1", "A", "20260105", 1}));
+    IoChkr_.First();
+    TktRel_.First();
+    fail = c.fail;
+    seen.clear();
+    if (c.batch) {
+      d.StartTransaction();
+      d.ExecDirect("update Io set 摘要 = 'batch' where 憑單日張 = 2");
+    }
+    IoChkr_.Edit();
+    IoChkr_.FieldByName("摘要").SetAsString("edited");
+    if (c.fail) {
+      EXPECT_THROW(IoChkr_.Post(), db::EDatabaseError);
+      EXPECT_EQ(IoChkr_.State(), db::DataSetState::Edit);
+      IoChkr_.Cancel();
+      EXPECT_THROW(TktRel_.Delete(), db::EDatabaseError);
+    } else {
+      IoChkr_.Post();
+      EXPECT_EQ(note("Io", "憑單日張 = 1"), "brought");
+      TktRel_.Delete();
+    }
+    if (c.batch) d.Commit();
+    EXPECT_EQ(seen, "edited");
+    EXPECT_EQ(Count(d, "Io", "摘要 = 'batch'"), c.batch ? 1 : 0);
+    EXPECT_EQ(Count(d, "IoChkr", "摘要 = 'edited'"), c.fail ? 0 : 1);
+    EXPECT_EQ(Count(d, "TktRel"), c.fail ? 1 : 0);
+    EXPECT_EQ(note("Io", "憑單日張 = 1"), c.fail ? "x" : "erased");
+  }
+}
+
 namespace {
 
 // Company -> fiscal years, departments, branches (slots 0, 1, 2).
