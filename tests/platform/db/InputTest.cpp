@@ -6,6 +6,7 @@
 
 #include "DbFixture.h"
 #include "platform/db/Filter.h"
+#include "platform/db/SqlTranslator.h"
 
 using namespace db;
 
@@ -336,4 +337,24 @@ TEST(StructureTexts, EverySizeOrTypeTextThatIsNotOneIsAStorageError) {
   EXPECT_EQ(ParseFieldType("x", "A0020").size, 20);
   EXPECT_EQ(ParseFieldType("x", "M999999").size, 999999);
   EXPECT_EQ(ParseFieldType("x", " a 2 0").size, 20);
+}
+
+TEST(SqlTexts, CallsNestedBeyondWhatSqliteTakesAreAStorageError) {
+  auto nested = [](int n, const std::string& open, const std::string& close) {
+    std::string s = "select ";
+    for (int i = 0; i < n; ++i) s += open;
+    s += "x";
+    for (int i = 0; i < n; ++i) s += close;
+    return s + " from Odd.DB";
+  };
+  EXPECT_NO_THROW(TranslateSqlToSqlite(nested(50, "substring(", " from 1 for 2)")));
+  for (const std::string& sql : {nested(20000, "substring(", " from 1 for 2)"), nested(20000, "trim(", ")"),
+                                 nested(20000, "cast(", " as char(2))")}) {
+    try {
+      TranslateSqlToSqlite(sql);
+      ADD_FAILURE() << sql.substr(0, 40) << ": translated";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), "SQL: nested too deeply");
+    }
+  }
 }
