@@ -338,9 +338,9 @@ std::string Field::FormatNumberText(const std::string& mask) const {
   if (dot != std::string::npos)
     for (size_t i = dot + 1; i < m.size() && (m[i] == '0' || m[i] == '#'); ++i) ++decimals;
   double v = AsFloat();
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
-  std::string s = buf;
+  // A large value (1e308 has 309 digits) must not be cut by a fixed buffer.
+  std::string s(static_cast<size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, std::fabs(v))), '\0');
+  std::snprintf(s.data(), s.size() + 1, "%.*f", decimals, std::fabs(v));
   std::string ip = s.substr(0, s.find('.')), fp = s.find('.') == std::string::npos ? "" : s.substr(s.find('.'));
   if (thousands)
     for (int i = static_cast<int>(ip.size()) - 3; i > 0; i -= 3) ip.insert(static_cast<size_t>(i), ",");

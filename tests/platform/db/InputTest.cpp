@@ -295,6 +295,11 @@ TEST_F(InputTest, ReadingAnIntegerBeyond64BitsIsRefused) {
     EXPECT_EQ(std::string(e.what()), "'1e+308' is not a valid integer value for field 'Real'");
   }
   EXPECT_EQ(t.FieldByName("Real").AsFloat(), 1e308);
+  t.FieldByName("Real").DisplayFormat = ",0.00";
+  const std::string shown = t.FieldByName("Real").DisplayText();
+  EXPECT_EQ(shown.substr(0, 8), "100,000,");
+  EXPECT_EQ(shown.size(), 309u + 102u + 3u) << shown;  // digits, separators, ".00"
+  t.FieldByName("Real").DisplayFormat.clear();
   t.FieldByName("Real").SetAsFloat(-2.6);
   EXPECT_EQ(t.FieldByName("Real").AsInteger(), -3);
   t.Cancel();
