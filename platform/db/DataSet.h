@@ -249,7 +249,9 @@ class DataSet {
   void AddCalcField(const std::string& name, FieldType type, int size = 0);
 
   // Filters: the record-filter language (field = 'v', <>, >, >=, <, <=; 'abc*' for a prefix;
-  // and, or, not, parentheses; '' inside a value for a quote) plus OnFilterRecord.
+  // and, or, not, parentheses; '' inside a value for a quote) plus OnFilterRecord. A filter
+  // that cannot be applied (syntax, nesting, an unknown field) raises EDatabaseError and
+  // leaves Filter, Filtered and the current row as they were.
   const std::string& Filter() const { return filter_; }
   void SetFilter(const std::string& text);
   bool Filtered() const { return filtered_; }

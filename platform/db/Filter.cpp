@@ -65,9 +65,9 @@ class Parser {
   std::unique_ptr<FilterNode> And(int& depth) {
     return Chain(FilterNode::And, "and", depth, [this](int& d) { return Factor(d); });
   }
-  void Deeper(int& depth) {
-    if (++depth > kMaxFilterDepth)
-      Fail("nested deeper than " + std::to_string(kMaxFilterDepth) + " levels");
+  void Deeper(int& depth) { Bound(++depth); }
+  void Bound(int level) {
+    if (level > kMaxFilterDepth) Fail("nested deeper than " + std::to_string(kMaxFilterDepth) + " levels");
   }
   std::unique_ptr<FilterNode> Factor(int& depth) {
     depth = 0;
@@ -75,8 +75,7 @@ class Parser {
     const bool isNot = Word("not");
     if (isNot || (p_ < s_.size() && s_[p_] == '(')) {
       // Parentheses and not's nest the parse itself: bounded before it goes deeper.
-      if (++nesting_ > kMaxFilterDepth)
-        Fail("nested deeper than " + std::to_string(kMaxFilterDepth) + " levels");
+      Bound(++nesting_);
       std::unique_ptr<FilterNode> n;
       if (isNot) {
         n = std::make_unique<FilterNode>();
@@ -183,19 +182,20 @@ std::unique_ptr<FilterNode> ParseFilter(const std::string& text) { return Parser
 // expression depth grows with the logarithm of the chain and stays under SQLite's limit.
 static constexpr size_t kChunk = 64;
 
+static std::string Joined(const std::vector<std::string>& terms, size_t b, size_t e, const char* join) {
+  std::string out = "(";
+  for (size_t k = b; k < e; ++k) out += (k > b ? join : "") + terms[k];
+  return out + ")";
+}
+
 static std::string JoinChunked(std::vector<std::string> terms, const char* join) {
   while (terms.size() > kChunk) {
     std::vector<std::string> groups;
-    for (size_t i = 0; i < terms.size(); i += kChunk) {
-      std::string g = "(";
-      for (size_t k = i; k < std::min(terms.size(), i + kChunk); ++k) g += (k > i ? join : "") + terms[k];
-      groups.push_back(g + ")");
-    }
+    for (size_t i = 0; i < terms.size(); i += kChunk)
+      groups.push_back(Joined(terms, i, std::min(terms.size(), i + kChunk), join));
     terms = std::move(groups);
   }
-  std::string out = "(";
-  for (size_t k = 0; k < terms.size(); ++k) out += (k ? join : "") + terms[k];
-  return out + ")";
+  return Joined(terms, 0, terms.size(), join);
 }
 
 std::string FilterToSql(const FilterNode& n,
