@@ -8,6 +8,7 @@
 #include "foundation/Util_Fun.h"
 #include "platform/codec/Big5.h"
 #include "platform/db/Table.h"
+#include "platform/ui/Big5Validator.h"
 #include "platform/ui/Dialogs.h"
 
 namespace {
@@ -34,6 +35,18 @@ bool Editing(const db::DataSet* ds) {
 }
 
 }  // namespace
+
+void LimitInputToField(QLineEdit& e, const db::Field* f) {
+  const int size = f && f->DataType() == db::FieldType::String && !f->OnSetText ? f->Size() : 0;
+  auto* current = qobject_cast<const ui::Big5SizeValidator*>(e.validator());
+  if (current && current->MaxBytes() == size) return;
+  if (!current && e.validator()) return;  // a validator of the window's own stays
+  if (current) {
+    e.setValidator(nullptr);
+    delete current;
+  }
+  if (size > 0) e.setValidator(new ui::Big5SizeValidator(size, &e));
+}
 
 // ---------------------------------------------------------------------------------------
 // TsEdit
@@ -90,6 +103,7 @@ void TsDbEdit::ShowField() {
   }
   setText(Q(text));
   setReadOnly(!CanWrite());
+  LimitInputToField(*this, f);
   showing_ = false;
 }
 

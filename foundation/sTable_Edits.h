@@ -3,7 +3,7 @@
 // TsEdit and TsDbEdit move the focus on Enter or Down to NextEdit and on Up to PrioEdit
 // (after the ordinary key handling; unset or the edit itself means none). TsDbEdit shows one
 // field of its data source's current row and writes what is typed back into it (on Enter,
-// on leaving the edit, and before a post). TsQryEdit searches its table on Enter: the
+// on leaving the edit, and before a post); typing stops at an A field's Big5 size. TsQryEdit searches its table on Enter: the
 // nearest key (QryEd_Find) or the rows whose field contains the text (QryEd_Qry).
 // TsDbNavigator's ten buttons move, edit, post, cancel and refresh its data source's dataset.
 #pragma once
@@ -37,6 +37,11 @@ class TsEdit : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 };
+
+// Stops typing into e at the field's Big5 size when what is typed is stored as typed: an A
+// field without OnSetText. For any other field, or none, the limit is taken off. TsDbEdit
+// and the grid's cell editors use it, so typed text never meets the storage's cut.
+void LimitInputToField(QLineEdit& e, const db::Field* f);
 
 class TsDbEdit : public QLineEdit, public db::DataLink {
   Q_OBJECT

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <set>
 
+#include "foundation/sTable_Edits.h"
 #include "platform/db/Value.h"
 #include "platform/ui/Dialogs.h"
 
@@ -489,6 +490,8 @@ QWidget* TsDbGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
       e->setAlignment(ToQt(c.Alignment));
       e->setObjectName("InplaceEdit");
+      db::DataSet* ds = grid_.DataSet();
+      LimitInputToField(*e, ds && ds->Active() ? ds->FindField(c.FieldName) : nullptr);
     }
   }
   editor_ = w;

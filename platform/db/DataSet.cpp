@@ -103,12 +103,33 @@ static std::string TrimRight(std::string s) {
   return s;
 }
 
+// The one wording of a value a field cannot take or give, as the conversions elsewhere say it.
+static EDatabaseError NotValid(const std::string& text, const std::string& what, const std::string& field) {
+  return EDatabaseError("'" + text + "' is not a valid " + what + " for field '" + field + "'");
+}
+
+// Dates the fields hold: years 1 to 9999, so the stored text is always yyyy-mm-dd.
+static bool DateInRange(double v) {
+  static const DateTime first = EncodeDate(1, 1, 1), end = EncodeDate(9999, 12, 31) + 1;
+  return v >= first && v < end;  // false for NaN
+}
+
+// A calendar date (no 2 月 30 日) within the years above.
 static bool ParseDateText(const std::string& s, int& y, int& m, int& d) {
   char a = 0, b = 0;
   if (std::sscanf(s.c_str(), "%d%c%d%c%d", &y, &a, &m, &b, &d) != 5) return false;
   if ((a != '-' && a != '/' && a != '.') || a != b) return false;
-  if (m < 1 || m > 12 || d < 1 || d > 31) return false;
-  return true;
+  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  int ry, rm, rd;
+  DecodeDate(EncodeDate(y, m, d), ry, rm, rd);
+  return rd == d;
+}
+
+// "hh:mm[:ss]" of a time of day; false for anything else.
+static bool ParseTimeText(const char* s, int& hh, int& mm, int& ss) {
+  hh = mm = ss = 0;
+  if (std::sscanf(s, "%d:%d:%d", &hh, &mm, &ss) < 2) return false;
+  return hh >= 0 && hh <= 23 && mm >= 0 && mm <= 59 && ss >= 0 && ss <= 59;
 }
 
 static std::string DateText(DateTime v, FieldType t) {
@@ -126,9 +147,7 @@ static std::string DateText(DateTime v, FieldType t) {
 }
 
 Value Field::Normalize(const Value& v) const {
-  auto bad = [&](const std::string& what) -> EDatabaseError {
-    return EDatabaseError("'" + v.AsString() + "' is not a valid " + what + " for field '" + name_ + "'");
-  };
+  auto bad = [&](const std::string& what) { return NotValid(v.AsString(), what, name_); };
   if (v.IsNull()) return IsTextType(type_) ? Value(std::string()) : Value();
   switch (type_) {
     case FieldType::String: {
@@ -139,7 +158,12 @@ Value Field::Normalize(const Value& v) const {
     case FieldType::Blob: return Value(Bytes{v.AsString()});
     case FieldType::Float:
     case FieldType::Currency: {
-      if (v.IsInteger() || v.IsReal()) return Value(v.AsFloat());
+      if (v.IsInteger()) return Value(v.AsFloat());
+      if (v.IsReal()) {
+        // SQLite would store NaN as NULL; infinity is no amount either.
+        if (!std::isfinite(v.AsFloat())) throw bad("number");
+        return Value(v.AsFloat());
+      }
       std::string s = v.AsString();
       if (s.find_first_not_of(" \t") == std::string::npos) return Value();
       double d;
@@ -157,11 +181,11 @@ Value Field::Normalize(const Value& v) const {
       } else {
         std::string s = v.AsString();
         if (s.find_first_not_of(" \t") == std::string::npos) return Value();
-        if (!ParseNumber(s, d) || d != std::floor(d)) throw bad("integer");
+        if (!ParseNumber(s, d) || d != std::floor(d)) throw bad("integer value");
       }
       double lo = type_ == FieldType::SmallInt ? -32768.0 : -2147483648.0;
       double hi = type_ == FieldType::SmallInt ? 32767.0 : 2147483647.0;
-      if (d < lo || d > hi) throw bad("integer");
+      if (!(d >= lo && d <= hi)) throw bad("integer value");  // NaN fails too
       return Value(static_cast<int64_t>(d));
     }
     case FieldType::Boolean: {
@@ -172,25 +196,29 @@ Value Field::Normalize(const Value& v) const {
         if (s == "f" || s == "false" || s == "n" || s == "no" || s == "0") return Value(int64_t{0});
         throw bad("boolean");
       }
+      if (!std::isfinite(v.AsFloat())) throw bad("boolean");
       return Value(int64_t{v.AsFloat() != 0 ? 1 : 0});
     }
     case FieldType::Date:
     case FieldType::Time:
     case FieldType::DateTime: {
-      if (v.IsInteger() || v.IsReal()) return Value(DateText(v.AsFloat(), type_));
+      const char* what = type_ == FieldType::Time ? "time" : "date";
+      if (v.IsInteger() || v.IsReal()) {
+        if (!DateInRange(v.AsFloat())) throw bad(what);
+        return Value(DateText(v.AsFloat(), type_));
+      }
       std::string s = TrimRight(v.AsString());
       if (s.empty()) return Value(std::string());
       int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
       if (type_ == FieldType::Time) {
-        if (std::sscanf(s.c_str(), "%d:%d:%d", &hh, &mm, &ss) < 2 || hh > 23 || mm > 59 || ss > 59)
-          throw bad("time");
+        if (!ParseTimeText(s.c_str(), hh, mm, ss)) throw bad(what);
         return Value(DateText(EncodeTime(hh, mm, ss), type_));
       }
-      if (!ParseDateText(s, y, m, d)) throw bad("date");
+      if (!ParseDateText(s, y, m, d)) throw bad(what);
       DateTime dt = EncodeDate(y, m, d);
       if (type_ == FieldType::DateTime) {
         size_t sp = s.find(' ');
-        if (sp != std::string::npos) std::sscanf(s.c_str() + sp + 1, "%d:%d:%d", &hh, &mm, &ss);
+        if (sp != std::string::npos && !ParseTimeText(s.c_str() + sp + 1, hh, mm, ss)) throw bad(what);
         dt += EncodeTime(hh, mm, ss);
       }
       return Value(DateText(dt, type_));
@@ -246,8 +274,7 @@ double Field::AsFloat() const {
     double d;
     std::string s = v.AsString();
     if (s.find_first_not_of(' ') == std::string::npos) return 0;
-    if (!ParseNumber(s, d))
-      throw EDatabaseError("'" + s + "' is not a valid number (field '" + name_ + "')");
+    if (!ParseNumber(s, d)) throw NotValid(s, "number", name_);
     return d;
   }
   return v.AsFloat();
@@ -259,7 +286,9 @@ int64_t Field::AsInteger() const {
   const Value& v = Raw();
   if (v.IsNull()) return 0;
   if (v.IsInteger()) return v.AsInteger();
-  return static_cast<int64_t>(std::llround(AsFloat()));
+  const double d = AsFloat();
+  if (!(std::fabs(d) <= 9.2e18)) throw NotValid(FormatNumber(d), "integer value", name_);
+  return static_cast<int64_t>(std::llround(d));
 }
 
 void Field::SetAsInteger(int64_t v) { SetValue(Value(v)); }
@@ -287,8 +316,7 @@ DateTime Field::AsDateTime() const {
     std::sscanf(s.c_str(), "%d:%d:%d", &hh, &mm, &ss);
     return EncodeTime(hh, mm, ss);
   }
-  if (!ParseDateText(s, y, m, d))
-    throw EDatabaseError("'" + s + "' is not a valid date (field '" + name_ + "')");
+  if (!ParseDateText(s, y, m, d)) throw NotValid(s, "date", name_);
   DateTime dt = EncodeDate(y, m, d);
   size_t sp = s.find(' ');
   if (sp != std::string::npos) {
@@ -310,9 +338,9 @@ std::string Field::FormatNumberText(const std::string& mask) const {
   if (dot != std::string::npos)
     for (size_t i = dot + 1; i < m.size() && (m[i] == '0' || m[i] == '#'); ++i) ++decimals;
   double v = AsFloat();
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
-  std::string s = buf;
+  // A large value (1e308 has 309 digits) must not be cut by a fixed buffer.
+  std::string s(static_cast<size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, std::fabs(v))), '\0');
+  std::snprintf(s.data(), s.size() + 1, "%.*f", decimals, std::fabs(v));
   std::string ip = s.substr(0, s.find('.')), fp = s.find('.') == std::string::npos ? "" : s.substr(s.find('.'));
   if (thousands)
     for (int i = static_cast<int>(ip.size()) - 3; i > 0; i -= 3) ip.insert(static_cast<size_t>(i), ",");
@@ -918,16 +946,30 @@ void DataSet::Delete() {
 
 void DataSet::SetFilter(const std::string& text) {
   if (text == filter_) return;
-  filter_ = text;
-  FilterChanged();
-  if (Active() && filtered_) Reposition();
+  ChangeFilter(text, filtered_, filtered_);
 }
 
 void DataSet::SetFiltered(bool on) {
   if (on == filtered_) return;
+  ChangeFilter(filter_, on, true);
+}
+
+// A filter the dataset cannot apply (bad syntax, too deep, an unknown field) is refused as a
+// whole: text and flag go back to what they were and the current row stays current.
+void DataSet::ChangeFilter(const std::string& text, bool on, bool reposition) {
+  const std::string oldText = filter_;
+  const bool oldOn = filtered_;
+  filter_ = text;
   filtered_ = on;
-  FilterChanged();
-  if (Active()) Reposition();
+  try {
+    FilterChanged();
+    if (Active() && reposition) Reposition();
+  } catch (...) {
+    filter_ = oldText;
+    filtered_ = oldOn;
+    FilterChanged();
+    throw;
+  }
 }
 
 static int CompareForMatch(const Value& a, const Value& b, FieldType t, LocateOptions o) {

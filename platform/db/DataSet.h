@@ -106,10 +106,17 @@ class DataSource {
 // need Edit or Insert state (raising EDatabaseError otherwise) and run OnValidate, then
 // OnChange, then the data sources' OnDataChange(field).
 //
-// Text fields: trailing blanks are dropped, leading kept; a text longer than Size Big5 bytes
-// is cut at a character boundary; a blank text reads as null (IsNull) and is stored as ''.
-// Number fields: a blank reads as 0 through AsFloat/AsInteger; a text that is not a number
-// raises EDatabaseError and stores nothing.
+// Text fields: trailing blanks are dropped, leading kept; a blank text reads as null (IsNull)
+// and is stored as ''. A text longer than Size Big5 bytes is cut to the longest part that
+// fits, never inside a character (30 Chinese characters in an A20 field keep the first 10):
+// rules that copy a longer value into a shorter field rely on that cut, so it is no error.
+// What a user types never reaches it: TsDbEdit and the grid's cell editors stop input at the
+// field's Big5 size, so nothing typed is dropped without the user seeing it.
+// Number, date and logical fields: a blank reads as 0 through AsFloat/AsInteger; a value the
+// field cannot hold raises EDatabaseError naming the field and stores nothing: a text that
+// is not a decimal number ("0x1p4", "1,,2.5"), NaN or infinity, a number beyond a short or
+// long field, a date outside the years 1 to 9999 or not on the calendar. AsInteger of a value
+// beyond 64 bits raises the same way.
 class Field {
  public:
   Field(DataSet& ds, std::string name, FieldType type, int size, int index, bool calculated);
@@ -242,7 +249,9 @@ class DataSet {
   void AddCalcField(const std::string& name, FieldType type, int size = 0);
 
   // Filters: the record-filter language (field = 'v', <>, >, >=, <, <=; 'abc*' for a prefix;
-  // and, or, not, parentheses; '' inside a value for a quote) plus OnFilterRecord.
+  // and, or, not, parentheses; '' inside a value for a quote) plus OnFilterRecord. A filter
+  // that cannot be applied (syntax, nesting, an unknown field) raises EDatabaseError and
+  // leaves Filter, Filtered and the current row as they were.
   const std::string& Filter() const { return filter_; }
   void SetFilter(const std::string& text);
   bool Filtered() const { return filtered_; }
@@ -383,6 +392,7 @@ class DataSet {
   bool LastAccepted(Row& out);
   void CalcFields();
   void SetState(DataSetState s);
+  void ChangeFilter(const std::string& text, bool on, bool reposition);
   void AfterWriteReposition(const Row& original, const Row& written, bool deleted);
 
   DataSetState state_ = DataSetState::Inactive;

@@ -1,7 +1,9 @@
 #include "platform/db/Filter.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "platform/codec/Big5.h"
 #include "platform/db/Backend.h"
 
 namespace db {
@@ -13,7 +15,8 @@ class Parser {
   explicit Parser(const std::string& s) : s_(s) {}
 
   std::unique_ptr<FilterNode> Parse() {
-    auto n = Or();
+    int depth = 0;
+    auto n = Or(depth);
     Skip();
     if (p_ < s_.size()) Fail("unexpected text");
     return n;
@@ -21,7 +24,9 @@ class Parser {
 
  private:
   [[noreturn]] void Fail(const std::string& what) {
-    throw EDatabaseError("Filter error at " + std::to_string(p_ + 1) + ": " + what + " in [" + s_ + "]");
+    // A long filter is quoted in part: the message is shown in a box.
+    std::string shown = s_.size() > 200 ? codec::CutBig5(s_, 200) + "..." : s_;
+    throw EDatabaseError("Filter error at " + std::to_string(p_ + 1) + ": " + what + " in [" + shown + "]");
   }
   void Skip() {
     while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) ++p_;
@@ -37,43 +42,54 @@ class Parser {
     p_ += n;
     return true;
   }
-  std::unique_ptr<FilterNode> Or() {
-    auto l = And();
-    while (Word("or")) {
-      auto n = std::make_unique<FilterNode>();
-      n->kind = FilterNode::Or;
-      n->kids.push_back(std::move(l));
-      n->kids.push_back(And());
-      l = std::move(n);
-    }
-    return l;
+  // One node over the terms of a chain ("a or b or c" is one Or of three), so a long chain
+  // neither deepens the tree nor the SQL; depth is the node's depth of operators.
+  template <class Next>
+  std::unique_ptr<FilterNode> Chain(FilterNode::Kind kind, const char* word, int& depth, Next next) {
+    auto first = next(depth);
+    if (!Word(word)) return first;
+    auto n = std::make_unique<FilterNode>();
+    n->kind = kind;
+    n->kids.push_back(std::move(first));
+    do {
+      int d = 0;
+      n->kids.push_back(next(d));
+      depth = std::max(depth, d);
+    } while (Word(word));
+    Deeper(depth);
+    return n;
   }
-  std::unique_ptr<FilterNode> And() {
-    auto l = Factor();
-    while (Word("and")) {
-      auto n = std::make_unique<FilterNode>();
-      n->kind = FilterNode::And;
-      n->kids.push_back(std::move(l));
-      n->kids.push_back(Factor());
-      l = std::move(n);
-    }
-    return l;
+  std::unique_ptr<FilterNode> Or(int& depth) {
+    return Chain(FilterNode::Or, "or", depth, [this](int& d) { return And(d); });
   }
-  std::unique_ptr<FilterNode> Factor() {
+  std::unique_ptr<FilterNode> And(int& depth) {
+    return Chain(FilterNode::And, "and", depth, [this](int& d) { return Factor(d); });
+  }
+  void Deeper(int& depth) { Bound(++depth); }
+  void Bound(int level) {
+    if (level > kMaxFilterDepth) Fail("nested deeper than " + std::to_string(kMaxFilterDepth) + " levels");
+  }
+  std::unique_ptr<FilterNode> Factor(int& depth) {
+    depth = 0;
     Skip();
-    if (Word("not")) {
-      auto n = std::make_unique<FilterNode>();
-      n->kind = FilterNode::Not;
-      n->kids.push_back(Factor());
-      return n;
-    }
-    Skip();
-    if (p_ < s_.size() && s_[p_] == '(') {
-      ++p_;
-      auto n = Or();
-      Skip();
-      if (p_ >= s_.size() || s_[p_] != ')') Fail("missing )");
-      ++p_;
+    const bool isNot = Word("not");
+    if (isNot || (p_ < s_.size() && s_[p_] == '(')) {
+      // Parentheses and not's nest the parse itself: bounded before it goes deeper.
+      Bound(++nesting_);
+      std::unique_ptr<FilterNode> n;
+      if (isNot) {
+        n = std::make_unique<FilterNode>();
+        n->kind = FilterNode::Not;
+        n->kids.push_back(Factor(depth));
+        Deeper(depth);
+      } else {
+        ++p_;
+        n = Or(depth);
+        Skip();
+        if (p_ >= s_.size() || s_[p_] != ')') Fail("missing )");
+        ++p_;
+      }
+      --nesting_;
       return n;
     }
     auto n = std::make_unique<FilterNode>();
@@ -153,6 +169,7 @@ class Parser {
 
   const std::string& s_;
   size_t p_ = 0;
+  int nesting_ = 0;
 };
 
 const std::string kMaxChar = "\xF4\x8F\xBF\xBF";  // U+10FFFF sorts after every character
@@ -161,6 +178,26 @@ const std::string kMaxChar = "\xF4\x8F\xBF\xBF";  // U+10FFFF sorts after every 
 
 std::unique_ptr<FilterNode> ParseFilter(const std::string& text) { return Parser(text).Parse(); }
 
+// Terms of a long chain go in groups of kChunk, each group in parentheses, so the SQL's
+// expression depth grows with the logarithm of the chain and stays under SQLite's limit.
+static constexpr size_t kChunk = 64;
+
+static std::string Joined(const std::vector<std::string>& terms, size_t b, size_t e, const char* join) {
+  std::string out = "(";
+  for (size_t k = b; k < e; ++k) out += (k > b ? join : "") + terms[k];
+  return out + ")";
+}
+
+static std::string JoinChunked(std::vector<std::string> terms, const char* join) {
+  while (terms.size() > kChunk) {
+    std::vector<std::string> groups;
+    for (size_t i = 0; i < terms.size(); i += kChunk)
+      groups.push_back(Joined(terms, i, std::min(terms.size(), i + kChunk), join));
+    terms = std::move(groups);
+  }
+  return Joined(terms, 0, terms.size(), join);
+}
+
 std::string FilterToSql(const FilterNode& n,
                         const std::function<std::string(const std::string&)>& column,
                         const std::function<Value(const std::string&, const Value&)>& literal,
@@ -168,9 +205,10 @@ std::string FilterToSql(const FilterNode& n,
   switch (n.kind) {
     case FilterNode::And:
     case FilterNode::Or: {
-      const char* j = n.kind == FilterNode::And ? " AND " : " OR ";
-      return "(" + FilterToSql(*n.kids[0], column, literal, nc, params) + j +
-             FilterToSql(*n.kids[1], column, literal, nc, params) + ")";
+      std::vector<std::string> terms;
+      terms.reserve(n.kids.size());
+      for (const auto& k : n.kids) terms.push_back(FilterToSql(*k, column, literal, nc, params));
+      return JoinChunked(std::move(terms), n.kind == FilterNode::And ? " AND " : " OR ");
     }
     case FilterNode::Not:
       return "(NOT " + FilterToSql(*n.kids[0], column, literal, nc, params) + ")";
@@ -204,8 +242,14 @@ bool EvalFilter(const FilterNode& n,
                 const std::function<std::pair<Value, FieldType>(const std::string&)>& get,
                 bool nc) {
   switch (n.kind) {
-    case FilterNode::And: return EvalFilter(*n.kids[0], get, nc) && EvalFilter(*n.kids[1], get, nc);
-    case FilterNode::Or: return EvalFilter(*n.kids[0], get, nc) || EvalFilter(*n.kids[1], get, nc);
+    case FilterNode::And:
+      for (const auto& k : n.kids)
+        if (!EvalFilter(*k, get, nc)) return false;
+      return true;
+    case FilterNode::Or:
+      for (const auto& k : n.kids)
+        if (EvalFilter(*k, get, nc)) return true;
+      return false;
     case FilterNode::Not: return !EvalFilter(*n.kids[0], get, nc);
     case FilterNode::Compare: break;
   }

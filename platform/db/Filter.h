@@ -6,6 +6,10 @@
 // A text value ending in "*" with = matches fields beginning with the rest (<> the opposite).
 // Field names may be written bare, in double quotes or in [brackets]. The text is parsed
 // once; values become parameters or are compared in code, never spliced into SQL.
+// A chain of and's or or's is one node of many terms, written flat in SQL, so a filter of
+// thousands of terms works; parentheses, not's and operators nest at most kMaxFilterDepth
+// levels, a deeper filter is refused as a syntax error (the parse and SQLite's parser stack
+// both stay bounded).
 #pragma once
 
 #include <functional>
@@ -17,9 +21,11 @@
 
 namespace db {
 
+constexpr int kMaxFilterDepth = 20;
+
 struct FilterNode {
   enum Kind { And, Or, Not, Compare } kind = Compare;
-  std::vector<std::unique_ptr<FilterNode>> kids;
+  std::vector<std::unique_ptr<FilterNode>> kids;  // And, Or: two or more; Not: one
   std::string field;
   std::string op;  // = <> > >= < <=
   Value value;

@@ -29,12 +29,13 @@ FieldDef ParseFieldType(const std::string& name, std::string_view letters) {
   std::string rest;
   for (size_t i = b + 1; i < letters.size(); ++i)
     if (letters[i] != ' ') rest += letters[i];
+  // Digits only, read by hand: a size text must give this error, never a library exception.
   int size = 0;
-  if (!rest.empty()) {
-    for (char d : rest)
-      if (!std::isdigit(static_cast<unsigned char>(d)))
-        throw EDatabaseError("Field " + name + ": bad type '" + std::string(letters) + "'");
-    size = std::stoi(rest);
+  for (char d : rest) {
+    if (!std::isdigit(static_cast<unsigned char>(d)))
+      throw EDatabaseError("Field " + name + ": bad type '" + std::string(letters) + "'");
+    if (size > 99999) throw EDatabaseError("Field " + name + ": bad size '" + std::string(letters) + "'");
+    size = size * 10 + (d - '0');
   }
   FieldDef f{name, FieldType::String, 0};
   switch (c) {

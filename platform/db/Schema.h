@@ -51,8 +51,9 @@ struct TableDef {
   int FieldIndex(std::string_view name) const;  // -1 when missing
 };
 
-// "A20", "N", "$", "M240", "+", ... <-> FieldDef type and size. Raises EDatabaseError on an
-// unknown letter.
+// "A20", "N", "$", "M240", "+", ... <-> FieldDef type and size. Raises EDatabaseError (and
+// nothing else) on a text it cannot read: an unknown letter, a size that is not digits, an A
+// size outside 1..255, a size above 999999.
 FieldDef ParseFieldType(const std::string& name, std::string_view letters);
 std::string FieldTypeLetters(const FieldDef& f);
 

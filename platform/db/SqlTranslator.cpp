@@ -141,6 +141,14 @@ class Translator {
   }
 
   std::string Range(size_t b, size_t e) {
+    // Function calls nest the translation; SQLite's own parser takes far fewer levels.
+    struct Level {
+      int& d;
+      explicit Level(int& depth) : d(depth) {
+        if (++d > 200) throw EDatabaseError("SQL: nested too deeply");
+      }
+      ~Level() { --d; }
+    } level(depth_);
     std::string out;
     for (size_t i = b; i < e; ++i) {
       const Tok& t = t_[i];
@@ -285,6 +293,7 @@ class Translator {
   }
 
   std::vector<Tok> t_;
+  int depth_ = 0;
 };
 
 }  // namespace

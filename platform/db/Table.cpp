@@ -1,6 +1,8 @@
 #include "platform/db/Table.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 
 #include "platform/db/Filter.h"
 
@@ -446,19 +448,32 @@ size_t Table::Select(const std::string& extra, const std::vector<Value>& extraPa
   return n;
 }
 
-// Parameters of an extra condition are numbered after where_[0]'s.
+// Parameters of an extra condition are numbered after where_[0]'s. Only the ?N this file
+// writes are renumbered: a quoted name ("K?1") or text is copied as it is.
 std::string Table::Renumber(const std::string& cond, size_t offset) const {
   if (offset == 0) return cond;
   std::string out;
+  out.reserve(cond.size() + 16);
   for (size_t i = 0; i < cond.size(); ++i) {
-    if (cond[i] == '?') {
-      size_t j = i + 1;
-      while (j < cond.size() && std::isdigit(static_cast<unsigned char>(cond[j]))) ++j;
-      out += "?" + std::to_string(std::stoul(cond.substr(i + 1, j - i - 1)) + offset);
-      i = j - 1;
-    } else {
-      out += cond[i];
+    const char c = cond[i];
+    if (c == '"' || c == '\'') {
+      // A doubled quote stays inside: it ends this run and starts the next.
+      size_t e = cond.find(c, i + 1);
+      if (e == std::string::npos) e = cond.size() - 1;
+      out.append(cond, i, e - i + 1);
+      i = e;
+      continue;
     }
+    size_t j = i + 1;
+    while (j < cond.size() && std::isdigit(static_cast<unsigned char>(cond[j]))) ++j;
+    if (c != '?' || j == i + 1) {
+      out += c;
+      continue;
+    }
+    size_t n = 0;
+    std::from_chars(cond.data() + i + 1, cond.data() + j, n);
+    out += "?" + std::to_string(n + offset);
+    i = j - 1;
   }
   return out;
 }

@@ -71,22 +71,51 @@ std::string FormatNumber(double v) {
   return buf;
 }
 
+// [sign] digits [. digits] [e [sign] digits], blanks around; the integer digits may be
+// grouped by thousands separators as typed in money fields ("1,234,567.5"). Anything else
+// (hex, "inf", "nan", "1,,2", "12,34", a result beyond a double) is not a number. from_chars
+// reads it whatever the process's locale says the decimal point is.
 bool ParseNumber(std::string_view text, double& out) {
-  size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
-  if (b == e) return false;
-  std::string s(text.substr(b, e - b));
-  // Thousands separators are accepted as typed in money fields.
+  size_t i = 0, e = text.size();
+  while (i < e && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (e > i && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  auto digit = [&](size_t k) { return k < e && text[k] >= '0' && text[k] <= '9'; };
   std::string clean;
-  for (char c : s)
-    if (c != ',') clean += c;
-  if (!clean.empty() && clean[0] == '+') clean.erase(0, 1);
-  if (clean.empty()) return false;
-  const char* p = clean.c_str();
-  char* end = nullptr;
-  out = std::strtod(p, &end);
-  return end == p + clean.size() && std::isfinite(out);
+  if (i < e && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') clean += '-';
+    ++i;
+  }
+  size_t digits = 0, group = 0;
+  bool grouped = false;
+  for (; i < e && (digit(i) || text[i] == ','); ++i) {
+    if (text[i] != ',') {
+      clean += text[i];
+      ++digits;
+      ++group;
+      continue;
+    }
+    if (group == 0 || group > 3 || (grouped && group != 3)) return false;
+    grouped = true;
+    group = 0;
+  }
+  if (grouped && group != 3) return false;
+  if (i < e && text[i] == '.') {
+    clean += text[i++];
+    for (; digit(i); ++i, ++digits) clean += text[i];
+  }
+  if (digits == 0) return false;
+  if (i < e && (text[i] == 'e' || text[i] == 'E')) {
+    clean += text[i++];
+    if (i < e && (text[i] == '+' || text[i] == '-')) clean += text[i++];
+    if (!digit(i)) return false;
+    for (; digit(i); ++i) clean += text[i];
+  }
+  if (i != e) return false;
+  double d = 0;
+  auto r = std::from_chars(clean.data(), clean.data() + clean.size(), d);
+  if (r.ec != std::errc() || r.ptr != clean.data() + clean.size() || !std::isfinite(d)) return false;
+  out = d;
+  return true;
 }
 
 std::string Value::AsString() const {
@@ -117,7 +146,7 @@ double Value::AsFloat() const {
 int64_t Value::AsInteger() const {
   if (v_.index() == 1) return std::get<1>(v_);
   double d = AsFloat();
-  if (std::fabs(d) > 9.2e18) throw EDatabaseError("'" + AsString() + "' is out of range");
+  if (!(std::fabs(d) <= 9.2e18)) throw EDatabaseError("'" + AsString() + "' is not a valid integer value");
   return static_cast<int64_t>(std::llround(d));
 }
 

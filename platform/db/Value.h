@@ -92,7 +92,8 @@ class Value {
   bool IsText() const { return v_.index() == 3; }
   bool IsBytes() const { return v_.index() == 4; }
 
-  // Conversions: null reads as "" / 0; a text that is not a number raises EDatabaseError.
+  // Conversions: null reads as "" / 0; a text that is not a number, and for AsInteger a
+  // value beyond 64 bits (or NaN), raises EDatabaseError.
   std::string AsString() const;
   double AsFloat() const;
   int64_t AsInteger() const;
@@ -108,7 +109,8 @@ class Value {
 // Number formatting shared by fields and queries: integers without decimals, reals with the
 // shortest text that reads back the same.
 std::string FormatNumber(double v);
-// Parses a whole text as a number (blanks around are allowed); false when it is not one.
+// Parses a whole text as a finite decimal number (blanks around and thousands separators in
+// groups of three allowed); false when it is not one.
 bool ParseNumber(std::string_view text, double& out);
 
 // Names compare without regard to ASCII case (Chinese names compare exactly).
