@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 std::string YmdType = "C";
 std::string YmdStyle;
@@ -42,17 +43,20 @@ bool IsRocStyle(const std::string& style) { return style.empty() || IsRocLetter(
 
 std::string Sep(const std::string& separator) { return separator == "default" ? YmdSep : separator; }
 
-// A whole number; 0 when the text is not one.
-int IntOr0(std::string_view text) {
+// A whole number (blanks around and a sign allowed); nullopt when the text is not one.
+std::optional<int> WholeNumber(std::string_view text) {
   std::string t = Trim(text);
   size_t i = 0;
   bool neg = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
   int v = 0;
   auto res = std::from_chars(t.data() + i, t.data() + t.size(), v);
-  if (i >= t.size() || res.ec != std::errc() || res.ptr != t.data() + t.size()) return 0;
+  if (i >= t.size() || res.ec != std::errc() || res.ptr != t.data() + t.size()) return std::nullopt;
   return neg ? -v : v;
 }
+
+// A whole number; 0 when the text is not one.
+int IntOr0(std::string_view text) { return WholeNumber(text).value_or(0); }
 
 std::string Pad(int v, int width, bool zeros) {
   char buf[32];
@@ -106,6 +110,17 @@ void ParseStyle(const std::string& style, bool& roc, std::string& sep) {
 }
 
 bool CurrentRoc() { return !YmdType.empty() && IsRocLetter(YmdType[0]); }
+
+// "28" to "31" for a month of the year text, "" for a month outside 1 to 12; February asks
+// IsLeapYear, which raises for a year that is no whole number.
+std::string MonthDays(const std::string& year, int month) {
+  switch (month) {
+    case 2: return IsLeapYear(year) ? "29" : "28";
+    case 4: case 6: case 9: case 11: return "30";
+    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return "31";
+    default: return "";
+  }
+}
 
 }  // namespace
 
@@ -202,8 +217,10 @@ bool CheckDate(std::string& text, std::string& yearMonth, bool showMsg, const st
   } else {
     SplitCompact(t, ys, ms, ds);
   }
-  int y = AdjustYear(IntOr0(ys), inRoc), m = IntOr0(ms), d = IntOr0(ds);
-  if (!ValidDate(y, m, d)) {
+  // Every part must be a number: "abc.6.24" is no date of year 0.
+  std::optional<int> yn = WholeNumber(ys), mn = WholeNumber(ms), dn = WholeNumber(ds);
+  int y = yn ? AdjustYear(*yn, inRoc) : 0, m = mn.value_or(0), d = dn.value_or(0);
+  if (!yn || !mn || !dn || !ValidDate(y, m, d)) {
     if (showMsg) ShowError("Wrong Date [" + text + "]");
     return false;
   }
@@ -397,17 +414,26 @@ std::string AddYears(const std::string& year, int n) {
   return r;
 }
 
-void MonthRange(const std::string& ym, std::string& firstDay, std::string& lastDay, const std::string& separator) {
+bool MonthRange(const std::string& ym, std::string& firstDay, std::string& lastDay, const std::string& separator) {
   std::string y, m, sep = Sep(separator);
   SplitYearMonth(ym, y, m, sep);
+  firstDay.clear();
+  lastDay.clear();
+  // Checked here so that a typed text ("99/1/1" without a separator) is refused, never
+  // taken to IsLeapYear's conversion error.
+  std::optional<int> month = WholeNumber(m);
+  if (!WholeNumber(y) || !month || *month < 1 || *month > 12) return false;
   firstDay = y + sep + m + sep + "01";
-  lastDay = y + sep + m + sep + LastDayOfMonth(y + sep + m);
+  lastDay = y + sep + m + sep + MonthDays(y, *month);
+  return true;
 }
 
-void NextMonthRange(const std::string& ym, std::string& nextYm, std::string& firstDay, std::string& lastDay,
+bool NextMonthRange(const std::string& ym, std::string& nextYm, std::string& firstDay, std::string& lastDay,
                     const std::string& separator) {
   NextYearMonth(ym, separator, nextYm);
-  MonthRange(nextYm, firstDay, lastDay, separator);
+  if (MonthRange(nextYm, firstDay, lastDay, separator)) return true;
+  nextYm.clear();
+  return false;
 }
 
 void LastDayOfMonth(const std::string& text, std::string& day) {
@@ -422,28 +448,7 @@ void LastDayOfMonth(const std::string& text, std::string& day) {
     auto res = std::from_chars(t.data(), t.data() + t.size(), v);
     if (!t.empty() && res.ec == std::errc() && res.ptr == t.data() + t.size()) m = v;
   }
-  switch (m) {
-    case 2:
-      day = IsLeapYear(year) ? "29" : "28";
-      break;
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-      day = "30";
-      break;
-    case 1:
-    case 3:
-    case 5:
-    case 7:
-    case 8:
-    case 10:
-    case 12:
-      day = "31";
-      break;
-    default:
-      day.clear();
-  }
+  day = MonthDays(year, m);
 }
 
 std::string LastDayOfMonth(const std::string& text) {
