@@ -1,6 +1,7 @@
 #include "platform/db/Schema.h"
 
 #include <cctype>
+#include <charconv>
 
 namespace db {
 
@@ -34,7 +35,9 @@ FieldDef ParseFieldType(const std::string& name, std::string_view letters) {
     for (char d : rest)
       if (!std::isdigit(static_cast<unsigned char>(d)))
         throw EDatabaseError("Field " + name + ": bad type '" + std::string(letters) + "'");
-    size = std::stoi(rest);
+    // A size beyond int is no size (a descriptor text may hold anything).
+    if (std::from_chars(rest.data(), rest.data() + rest.size(), size).ec != std::errc())
+      throw EDatabaseError("Field " + name + ": bad size '" + std::string(letters) + "'");
   }
   FieldDef f{name, FieldType::String, 0};
   switch (c) {
