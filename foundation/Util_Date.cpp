@@ -58,13 +58,13 @@ std::optional<int> WholeNumber(std::string_view text) {
 // A whole number; 0 when the text is not one.
 int IntOr0(std::string_view text) { return WholeNumber(text).value_or(0); }
 
-std::string Pad(int v, int width, bool zeros) {
+std::string Pad(long long v, int width, bool zeros) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, zeros ? "%0*d" : "%*d", width, v);
+  std::snprintf(buf, sizeof buf, zeros ? "%0*lld" : "%*lld", width, v);
   return buf;
 }
 
-std::string Year4(int y) { return Pad(y, 4, false); }
+std::string Year4(long long y) { return Pad(y, 4, false); }
 std::string Two(int v) { return Pad(v, 2, true); }
 
 // Year, month and day of a compact text: day the last 2 characters, month the 2 before them,
@@ -78,7 +78,10 @@ void SplitCompact(const std::string& t, std::string& y, std::string& m, std::str
   y = t.substr(0, monStart);
 }
 
+// A typed year as a Gregorian year. A year far outside the calendar is kept as it is (no
+// date has it), so the sum never overflows.
 int AdjustYear(int year, bool roc) {
+  if (year > 100000 || year < -100000) return year;
   if (roc) return year + 1911;
   return year < 100 ? year + 2000 : year;
 }
@@ -406,7 +409,9 @@ std::string NextYearMonth(const std::string& ym, const std::string& separator) {
   return r;
 }
 
-void AddYears(const std::string& year, int n, std::string& result) { result = Year4(IntOr0(year) + n); }
+void AddYears(const std::string& year, int n, std::string& result) {
+  result = Year4(static_cast<long long>(IntOr0(year)) + n);
+}
 
 std::string AddYears(const std::string& year, int n) {
   std::string r;
@@ -441,14 +446,7 @@ void LastDayOfMonth(const std::string& text, std::string& day) {
   bool sep = text.find_first_of("./-") != std::string::npos;
   size_t at = sep ? 5 : 4;
   std::string ms = at < text.size() ? text.substr(at, 2) : std::string();
-  int m = 1;
-  {
-    std::string t = Trim(ms);
-    int v = 0;
-    auto res = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (!t.empty() && res.ec == std::errc() && res.ptr == t.data() + t.size()) m = v;
-  }
-  day = MonthDays(year, m);
+  day = MonthDays(year, WholeNumber(ms).value_or(1));
 }
 
 std::string LastDayOfMonth(const std::string& text) {
@@ -458,15 +456,9 @@ std::string LastDayOfMonth(const std::string& text) {
 }
 
 bool IsLeapYear(const std::string& year) {
-  std::string t = Trim(year);
-  size_t i = 0;
-  bool neg = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  int v = 0;
-  auto res = std::from_chars(t.data() + i, t.data() + t.size(), v);
-  if (i >= t.size() || res.ec != std::errc() || res.ptr != t.data() + t.size())
-    throw EConvertError("'" + year + "' is not a valid integer value");
-  if (neg) v = -v;
+  std::optional<int> n = WholeNumber(year);
+  if (!n) throw EConvertError("'" + year + "' is not a valid integer value");
+  long long v = *n;
   const std::string& style = YmdStyle.empty() ? YmdType : YmdStyle;
   if (!style.empty() && style[0] == 'C')
     v += 1911;

@@ -65,6 +65,7 @@ TEST_F(Dates, CheckDateRefusesWithItsMessage) {
       // a part that is not a number is no part of value 0
       {"C", "abc.6.24"}, {"C", "x.1.1"}, {"U", "x.1.1"}, {"C", "109.6x.24"}, {"C", "109.6.2y"},
       {"C", "1o9O624"}, {"C", "0624"}, {"C", ".6.24"}, {"U", "-.1.1"}, {"C", "99999999999.1.1"},
+      {"C", "2147483647.1.1"}, {"C", "-2147483648.1.1"},  // no year to add 1911 to
   };
   for (const auto& c : cases) {
     UseStyle(c.style);
@@ -141,6 +142,10 @@ TEST_F(Dates, Years) {
     EXPECT_EQ(t, c.out);
   }
   UseStyle("C");
+  for (const char* far : {"2147483647", "-2147483647"}) {
+    std::string y = far;
+    EXPECT_FALSE(CheckYear(y, false)) << far;
+  }
   std::string t = "9000";
   EXPECT_FALSE(CheckYear(t, true));
   EXPECT_EQ(t, "9000");
@@ -237,6 +242,7 @@ TEST_F(Dates, YearMonthArithmetic) {
   EXPECT_EQ(AddYears(" 109", 1), " 110");
   EXPECT_EQ(AddYears("2020", -21), "1999");
   EXPECT_EQ(AddYears("abc", 5), "   5");
+  EXPECT_EQ(AddYears("2147483647", 1), "2147483648");
 
   std::string first, last, next;
   MonthRange(" 10902", first, last, "");
@@ -294,6 +300,8 @@ TEST_F(Dates, LeapYearsInBothCalendars) {
   EXPECT_TRUE(IsLeapYear(" 109"));
   EXPECT_FALSE(IsLeapYear(" 110"));
   EXPECT_THROW(IsLeapYear("abc"), EConvertError);
+  EXPECT_FALSE(IsLeapYear("2147481789"));  // 2147483700 is divisible by 100, not by 400
+  EXPECT_TRUE(IsLeapYear("2147481689"));   // 2147483600 by 400
   EXPECT_THROW(LastDayOfMonth("abcd02"), EConvertError);
   UseStyle("U");
   EXPECT_TRUE(IsLeapYear("2000"));
