@@ -205,7 +205,7 @@ int ParseBlock(const Lines& lines, size_t& pos, TableDesc& out) {
   out = TableDesc{};
   const std::string& head = lines[pos];
   if (Keyword(head) != "OBJECT") throw std::runtime_error("Not a table block: [" + head + "]");
-  out.tableName = ExtractWord(3, TrimRight(head), " \t");
+  out.tableName = ExtractWord(3, head, " \t\r");  // a carriage return ends a word, as in Keyword
   for (;;) {
     const std::string& line = LineAt(lines, ++pos);
     std::string kw = Keyword(line);

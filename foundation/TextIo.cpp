@@ -110,7 +110,7 @@ std::string TTextValue::AsString() const {
 long long TTextValue::AsInteger() const {
   switch (kind) {
     case Kind::Integer: return integer;
-    case Kind::Float: return static_cast<long long>(number);
+    case Kind::Float: return number > -0x1p63 && number < 0x1p63 ? static_cast<long long>(number) : 0;
     case Kind::Text: return WholeNumber(Trim(text)).value_or(0);
     case Kind::DateTime: return 0;
   }

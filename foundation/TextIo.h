@@ -24,6 +24,7 @@ struct TTextValue {
   QDateTime dateTime;  // null for a date that could not be read
 
   std::string AsString() const;
+  // A number is cut toward zero; one beyond the 64-bit range (an imported "1e300") gives 0.
   long long AsInteger() const;
   double AsFloat() const;
 };

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 std::string YmdType = "C";
 std::string YmdStyle;
@@ -42,25 +43,28 @@ bool IsRocStyle(const std::string& style) { return style.empty() || IsRocLetter(
 
 std::string Sep(const std::string& separator) { return separator == "default" ? YmdSep : separator; }
 
-// A whole number; 0 when the text is not one.
-int IntOr0(std::string_view text) {
+// A whole number (blanks around and a sign allowed); nullopt when the text is not one.
+std::optional<int> WholeNumber(std::string_view text) {
   std::string t = Trim(text);
   size_t i = 0;
   bool neg = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
   int v = 0;
   auto res = std::from_chars(t.data() + i, t.data() + t.size(), v);
-  if (i >= t.size() || res.ec != std::errc() || res.ptr != t.data() + t.size()) return 0;
+  if (i >= t.size() || res.ec != std::errc() || res.ptr != t.data() + t.size()) return std::nullopt;
   return neg ? -v : v;
 }
 
-std::string Pad(int v, int width, bool zeros) {
+// A whole number; 0 when the text is not one.
+int IntOr0(std::string_view text) { return WholeNumber(text).value_or(0); }
+
+std::string Pad(long long v, int width, bool zeros) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, zeros ? "%0*d" : "%*d", width, v);
+  std::snprintf(buf, sizeof buf, zeros ? "%0*lld" : "%*lld", width, v);
   return buf;
 }
 
-std::string Year4(int y) { return Pad(y, 4, false); }
+std::string Year4(long long y) { return Pad(y, 4, false); }
 std::string Two(int v) { return Pad(v, 2, true); }
 
 // Year, month and day of a compact text: day the last 2 characters, month the 2 before them,
@@ -74,7 +78,10 @@ void SplitCompact(const std::string& t, std::string& y, std::string& m, std::str
   y = t.substr(0, monStart);
 }
 
+// A typed year as a Gregorian year. A year far outside the calendar is kept as it is (no
+// date has it), so the sum never overflows.
 int AdjustYear(int year, bool roc) {
+  if (year > 100000 || year < -100000) return year;
   if (roc) return year + 1911;
   return year < 100 ? year + 2000 : year;
 }
@@ -106,6 +113,17 @@ void ParseStyle(const std::string& style, bool& roc, std::string& sep) {
 }
 
 bool CurrentRoc() { return !YmdType.empty() && IsRocLetter(YmdType[0]); }
+
+// "28" to "31" for a month of the year text, "" for a month outside 1 to 12; February asks
+// IsLeapYear, which raises for a year that is no whole number.
+std::string MonthDays(const std::string& year, int month) {
+  switch (month) {
+    case 2: return IsLeapYear(year) ? "29" : "28";
+    case 4: case 6: case 9: case 11: return "30";
+    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return "31";
+    default: return "";
+  }
+}
 
 }  // namespace
 
@@ -202,8 +220,10 @@ bool CheckDate(std::string& text, std::string& yearMonth, bool showMsg, const st
   } else {
     SplitCompact(t, ys, ms, ds);
   }
-  int y = AdjustYear(IntOr0(ys), inRoc), m = IntOr0(ms), d = IntOr0(ds);
-  if (!ValidDate(y, m, d)) {
+  // Every part must be a number: "abc.6.24" is no date of year 0.
+  std::optional<int> yn = WholeNumber(ys), mn = WholeNumber(ms), dn = WholeNumber(ds);
+  int y = yn ? AdjustYear(*yn, inRoc) : 0, m = mn.value_or(0), d = dn.value_or(0);
+  if (!yn || !mn || !dn || !ValidDate(y, m, d)) {
     if (showMsg) ShowError("Wrong Date [" + text + "]");
     return false;
   }
@@ -389,7 +409,9 @@ std::string NextYearMonth(const std::string& ym, const std::string& separator) {
   return r;
 }
 
-void AddYears(const std::string& year, int n, std::string& result) { result = Year4(IntOr0(year) + n); }
+void AddYears(const std::string& year, int n, std::string& result) {
+  result = Year4(static_cast<long long>(IntOr0(year)) + n);
+}
 
 std::string AddYears(const std::string& year, int n) {
   std::string r;
@@ -397,17 +419,26 @@ std::string AddYears(const std::string& year, int n) {
   return r;
 }
 
-void MonthRange(const std::string& ym, std::string& firstDay, std::string& lastDay, const std::string& separator) {
+bool MonthRange(const std::string& ym, std::string& firstDay, std::string& lastDay, const std::string& separator) {
   std::string y, m, sep = Sep(separator);
   SplitYearMonth(ym, y, m, sep);
+  firstDay.clear();
+  lastDay.clear();
+  // Checked here so that a typed text ("99/1/1" without a separator) is refused, never
+  // taken to IsLeapYear's conversion error.
+  std::optional<int> month = WholeNumber(m);
+  if (!WholeNumber(y) || !month || *month < 1 || *month > 12) return false;
   firstDay = y + sep + m + sep + "01";
-  lastDay = y + sep + m + sep + LastDayOfMonth(y + sep + m);
+  lastDay = y + sep + m + sep + MonthDays(y, *month);
+  return true;
 }
 
-void NextMonthRange(const std::string& ym, std::string& nextYm, std::string& firstDay, std::string& lastDay,
+bool NextMonthRange(const std::string& ym, std::string& nextYm, std::string& firstDay, std::string& lastDay,
                     const std::string& separator) {
   NextYearMonth(ym, separator, nextYm);
-  MonthRange(nextYm, firstDay, lastDay, separator);
+  if (MonthRange(nextYm, firstDay, lastDay, separator)) return true;
+  nextYm.clear();
+  return false;
 }
 
 void LastDayOfMonth(const std::string& text, std::string& day) {
@@ -415,35 +446,7 @@ void LastDayOfMonth(const std::string& text, std::string& day) {
   bool sep = text.find_first_of("./-") != std::string::npos;
   size_t at = sep ? 5 : 4;
   std::string ms = at < text.size() ? text.substr(at, 2) : std::string();
-  int m = 1;
-  {
-    std::string t = Trim(ms);
-    int v = 0;
-    auto res = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (!t.empty() && res.ec == std::errc() && res.ptr == t.data() + t.size()) m = v;
-  }
-  switch (m) {
-    case 2:
-      day = IsLeapYear(year) ? "29" : "28";
-      break;
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-      day = "30";
-      break;
-    case 1:
-    case 3:
-    case 5:
-    case 7:
-    case 8:
-    case 10:
-    case 12:
-      day = "31";
-      break;
-    default:
-      day.clear();
-  }
+  day = MonthDays(year, WholeNumber(ms).value_or(1));
 }
 
 std::string LastDayOfMonth(const std::string& text) {
@@ -453,15 +456,9 @@ std::string LastDayOfMonth(const std::string& text) {
 }
 
 bool IsLeapYear(const std::string& year) {
-  std::string t = Trim(year);
-  size_t i = 0;
-  bool neg = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) neg = t[i++] == '-';
-  int v = 0;
-  auto res = std::from_chars(t.data() + i, t.data() + t.size(), v);
-  if (i >= t.size() || res.ec != std::errc() || res.ptr != t.data() + t.size())
-    throw EConvertError("'" + year + "' is not a valid integer value");
-  if (neg) v = -v;
+  std::optional<int> n = WholeNumber(year);
+  if (!n) throw EConvertError("'" + year + "' is not a valid integer value");
+  long long v = *n;
   const std::string& style = YmdStyle.empty() ? YmdType : YmdStyle;
   if (!style.empty() && style[0] == 'C')
     v += 1911;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -116,18 +117,15 @@ std::string FixedText(double value, int decimals, bool group) {
   return out;
 }
 
+// Decimals of a money pattern ("%.2n"): 2 without a precision, else the precision held to 0..6
+// as everywhere in money handling; settings can hold any text, so no digit count overflows.
 int PatternDecimals(const std::string& pattern) {
   size_t dot = pattern.find('.');
   if (dot == std::string::npos) return 2;
   int d = 0;
-  size_t i = dot + 1;
-  bool any = false;
-  while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') {
-    d = d * 10 + (pattern[i] - '0');
-    ++i;
-    any = true;
-  }
-  return any ? d : 0;
+  for (size_t i = dot + 1; i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9'; ++i)
+    d = std::min(d * 10 + (pattern[i] - '0'), kMaxMoneyDecimals);
+  return d;
 }
 
 std::string PadTo(std::string s, int width, bool left) {
@@ -204,9 +202,7 @@ double SafeStrToFloat(std::string_view text, double def) {
 // ----- money formats --------------------------------------------------------------------
 
 std::string FormatMoney(double value, int decimals) {
-  if (decimals < 0) decimals = 0;
-  if (decimals > 6) decimals = 6;
-  return FixedText(value, decimals, true);
+  return FixedText(value, std::clamp(decimals, 0, kMaxMoneyDecimals), true);
 }
 
 std::string FormatMoney(double value, const std::string& pattern) {
@@ -216,7 +212,7 @@ std::string FormatMoney(double value, const std::string& pattern) {
 std::string FormatMoney(double value) { return FormatMoney(value, MnyFmt); }
 
 void SetMoneyFormat(int roundMnyd) {
-  if (roundMnyd >= 1 && roundMnyd <= 6) {
+  if (roundMnyd >= 1 && roundMnyd <= kMaxMoneyDecimals) {
     MnyFmt = "%." + std::to_string(roundMnyd) + "n";
     MnyMask = ",0." + std::string(static_cast<size_t>(roundMnyd), '0');
   } else {
@@ -225,12 +221,34 @@ void SetMoneyFormat(int roundMnyd) {
   }
 }
 
+namespace {
+// printf of one double with a precision, whatever length the text takes.
+std::string CFormat(const char* spec, int prec, double v) {
+  int n = std::snprintf(nullptr, 0, spec, prec, v);
+  if (n <= 0) return {};
+  std::string out(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(out.data(), out.size(), spec, prec, v);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+}  // namespace
+
 std::string FormatV(std::string_view fmt, const std::vector<FmtArg>& args) {
   std::string out;
   size_t argi = 0;
   size_t i = 0;
   auto bad = [&]() -> EConvertError {
     return EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+  };
+  // A width or precision: digits read up to kMaxFormatWidth, anything larger refused, so a
+  // format text from outside can neither overflow the count nor ask for a huge padding.
+  auto count = [&]() -> int {
+    int v = 0;
+    while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
+      v = v * 10 + (fmt[i++] - '0');
+      if (v > kMaxFormatWidth) throw bad();
+    }
+    return v;
   };
   while (i < fmt.size()) {
     char c = fmt[i];
@@ -251,14 +269,10 @@ std::string FormatV(std::string_view fmt, const std::vector<FmtArg>& args) {
       ++i;
     }
     int width = -1, prec = -1;
-    if (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
-      width = 0;
-      while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') width = width * 10 + (fmt[i++] - '0');
-    }
+    if (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') width = count();
     if (i < fmt.size() && fmt[i] == '.') {
       ++i;
-      prec = 0;
-      while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') prec = prec * 10 + (fmt[i++] - '0');
+      prec = count();
     }
     if (i >= fmt.size()) throw bad();
     char type = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i++])));
@@ -273,11 +287,32 @@ std::string FormatV(std::string_view fmt, const std::vector<FmtArg>& args) {
       case 'd':
       case 'u': {
         if (a.kind() == FmtArg::Kind::Text) throw bad();
-        long long v = a.kind() == FmtArg::Kind::Int ? a.AsInt() : static_cast<long long>(RoundHalfAway(a.AsFloat()));
-        std::string digits = std::to_string(v < 0 ? -v : v);
-        if (prec > 0 && static_cast<int>(digits.size()) < prec)
+        // A floating value is rounded half away from zero; one beyond the 64-bit range is
+        // written whole from its 15 significant digits (3.26e178 gives 179 digits, infinities
+        // and NaN as %f writes them), never through an out-of-range conversion.
+        bool neg = false;
+        std::string digits;
+        long long whole = a.AsInt();
+        bool fits = a.kind() == FmtArg::Kind::Int;
+        if (!fits) {
+          double r = std::isnan(a.AsFloat()) ? a.AsFloat() : RoundHalfAway(a.AsFloat());
+          fits = r >= -0x1p63 && r < 0x1p63;
+          if (fits) {
+            whole = static_cast<long long>(r);
+          } else {
+            digits = FixedText(r, 0, false);
+            neg = digits[0] == '-';
+            if (neg) digits.erase(0, 1);
+          }
+        }
+        if (fits) {
+          neg = whole < 0;
+          unsigned long long mag = static_cast<unsigned long long>(whole);
+          digits = std::to_string(neg ? 0 - mag : mag);
+        }
+        if (prec > 0 && static_cast<int>(digits.size()) < prec && digits[0] >= '0' && digits[0] <= '9')
           digits = std::string(static_cast<size_t>(prec) - digits.size(), '0') + digits;
-        piece = (v < 0 ? "-" : "") + digits;
+        piece = (neg ? "-" : "") + digits;
         break;
       }
       case 'x': {
@@ -296,18 +331,12 @@ std::string FormatV(std::string_view fmt, const std::vector<FmtArg>& args) {
       case 'm':
         piece = FixedText(number(), prec < 0 ? 2 : prec, true);
         break;
-      case 'e': {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*E", prec < 0 ? 14 : (prec > 0 ? prec - 1 : 0), number());
-        piece = buf;
+      case 'e':
+        piece = CFormat("%.*E", prec < 0 ? 14 : (prec > 0 ? prec - 1 : 0), number());
         break;
-      }
-      case 'g': {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*G", prec < 0 ? 15 : prec, number());
-        piece = buf;
+      case 'g':
+        piece = CFormat("%.*G", prec < 0 ? 15 : prec, number());
         break;
-      }
       case 's': {
         if (a.kind() != FmtArg::Kind::Text) throw bad();
         piece = prec >= 0 ? codec::CutBig5(a.AsText(), static_cast<size_t>(prec)) : a.AsText();

@@ -40,6 +40,7 @@ extern bool RulesOn;
 
 // Money decimals (0 to 6); set by the base data module from the settings and by the settings page.
 extern int RoundMnyd;
+inline constexpr int kMaxMoneyDecimals = 6;
 // Money display pattern "%.0n" … "%.6n" and edit mask ",0" … ",0.000000"; set with
 // SetMoneyFormat by the base data module and the settings page.
 extern std::string MnyFmt;
@@ -101,7 +102,8 @@ double SafeStrToFloat(std::string_view text, double def);
 // clamped), halves rounded away from zero on the value's 15-digit decimal form. 1234.5 at 0
 // decimals gives "1,235". A value that rounds to zero has no minus sign.
 std::string FormatMoney(double value, int decimals);
-// The same with a pattern "%.0n" … "%.6n" (MnyFmt); a pattern without a precision means 2.
+// The same with a pattern "%.0n" … "%.6n" (MnyFmt); a pattern without a precision means 2,
+// a larger precision 6 (a pattern is read from the settings and may hold anything).
 std::string FormatMoney(double value, const std::string& pattern);
 // The same with the current MnyFmt.
 std::string FormatMoney(double value);
@@ -136,8 +138,11 @@ class FmtArg {
 // Formats like the system's format texts: %[-][width][.precision]type with the types
 // d (precision = least digits, zero-filled), u, x, f, e, g, n (grouped thousands, default 2
 // decimals), m (as n), s (precision = most Big5 bytes) and %%. Widths count Big5 bytes,
-// right-aligned with blanks ("-" aligns left). Numbers round halves away from zero.
-// A text given for a number type, a missing argument or an unknown type raises EConvertError.
+// right-aligned with blanks ("-" aligns left). Numbers round halves away from zero; %d and %u
+// of a floating value beyond the 64-bit range write its rounded whole digits ("INF", "NAN"
+// as %f does). A text given for a number type, a missing argument, an unknown type, or a
+// width or precision above kMaxFormatWidth raises EConvertError.
+inline constexpr int kMaxFormatWidth = 1000;
 std::string FormatV(std::string_view fmt, const std::vector<FmtArg>& args);
 template <typename... Args>
 std::string Format(std::string_view fmt, const Args&... args) {
@@ -299,7 +304,8 @@ std::string TodayYearMonth(const std::string& separator, const std::string& styl
 // Checks and normalises a typed date. A blank text becomes "" and is accepted (yearMonth
 // untouched). Styles: letter ("C" ROC, else Gregorian) and optional separator, e.g. "U/";
 // empty means YmdType. On success text := the date in the output style and yearMonth := its
-// first 6 (7 with a separator) characters; on failure text is left as typed and, when
+// first 6 (7 with a separator) characters. A year, month or day that is not a whole number
+// (an empty year included) fails as an impossible date does: text is left as typed and, when
 // showMsg, "Wrong Date [" text "]" is shown.
 bool CheckDate(std::string& text, std::string& yearMonth, bool showMsg, const std::string& outStyle = "",
                const std::string& inStyle = "");
@@ -333,10 +339,13 @@ bool SplitYearMonth(const std::string& ym, std::string& year, std::string& month
 // "%4d" of the year's number plus n (not a number counts as 0).
 void AddYears(const std::string& year, int n, std::string& result);
 std::string AddYears(const std::string& year, int n);
-// First and last day of the month.
-void MonthRange(const std::string& ym, std::string& firstDay, std::string& lastDay, const std::string& separator);
-// The following month and its first and last day.
-void NextMonthRange(const std::string& ym, std::string& nextYm, std::string& firstDay, std::string& lastDay,
+// First and last day of the month (year-month split as SplitYearMonth does). False, with both
+// days empty, when the year is no whole number or the month no number from 1 to 12; never
+// raises.
+bool MonthRange(const std::string& ym, std::string& firstDay, std::string& lastDay, const std::string& separator);
+// The following month (NextYearMonth) and its first and last day as MonthRange gives them;
+// false, with all three empty, when MonthRange refuses the following month.
+bool NextMonthRange(const std::string& ym, std::string& nextYm, std::string& firstDay, std::string& lastDay,
                     const std::string& separator);
 // "28", "29", "30" or "31"; "" for a month outside 1 to 12. EConvertError for a February
 // whose year is no whole number.

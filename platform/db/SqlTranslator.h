@@ -15,6 +15,9 @@
 
 namespace db {
 
+// Raises EDatabaseError for a text it cannot translate: unbalanced parentheses ("SQL:
+// unbalanced parentheses"), an EXTRACT without FROM or of a part other than YEAR, MONTH, DAY,
+// HOUR, MINUTE and SECOND. Any other text is translated; SQLite itself judges the result.
 std::string TranslateSqlToSqlite(std::string_view sql);
 
 }  // namespace db

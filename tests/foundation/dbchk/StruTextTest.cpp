@@ -101,6 +101,16 @@ TEST(StruText, IndexItems) {
   EXPECT_EQ(IndexLine(t.indexes[1]), "index(Two;;2;2,1;0;1;0;1;1;0;0;;;0;;)");
 }
 
+TEST(StruText, TableNameEndsAtABlankOrCarriageReturn) {
+  for (const char* head : {"object Table: Y.db", "object Table:\tY.db \r", "object Table: Y.db\r\r x.db"}) {
+    TableDesc t = ParseOne({head, "end"});
+    EXPECT_EQ(t.tableName, "Y.db") << head;
+    Lines written;
+    WriteBlock(t, written);
+    EXPECT_EQ(ParseOne(written).tableName, "Y.db") << head;
+  }
+}
+
 TEST(StruText, FieldDefaultsAndBadNumbers) {
   Lines lines = {"OBJECT Table: Y.db", "field(n;ignored)", "  field(m;m;x;;;)", "end"};
   TableDesc t = ParseOne(lines);

@@ -77,6 +77,16 @@ TEST_F(TextIo, FixedWidthsCountBig5Bytes) {
   EXPECT_EQ(Get("Amt", "I").AsInteger(), 12345);
 }
 
+TEST_F(TextIo, NumbersBeyondTheIntegerRangeReadAsZero) {
+  std::string f = Big5File("big.txt", {"Amt", "20", "F", "1e300", "-9.3e18", "-12345.9", "9.2e18"});
+  ASSERT_TRUE(io.Open(f, &log, true));
+  for (long long want : {0LL, 0LL, -12345LL, 9200000000000000000LL}) {
+    ASSERT_TRUE(io.Read());
+    EXPECT_EQ(Get("Amt").AsInteger(), want) << io.CurrentLine();
+  }
+  EXPECT_DOUBLE_EQ(Get("Amt").AsFloat(), 9.2e18);
+}
+
 TEST_F(TextIo, DelimitedModesKeepEmptyFields) {
   std::string f = Big5File("v.txt", {"FirmNo;Firm;Adrs", "4 20 40", "C C C", "V01;;台北市", "V02;松原行;", "V03", "",
                                      "V04;after;blank"});

@@ -62,6 +62,10 @@ TEST_F(Dates, CheckDateRefusesWithItsMessage) {
   struct Case { const char* style; const char* typed; } cases[] = {
       {"C", "109.06"}, {"C", "109.2.30"}, {"C", "1090230"}, {"C", "1100229"}, {"U", "2021/2/29"},
       {"U", "190229"}, {"C", "abc"}, {"C", "109.13.01"}, {"C", "109.0.10"}, {"U", "10000.1.1"},
+      // a part that is not a number is no part of value 0
+      {"C", "abc.6.24"}, {"C", "x.1.1"}, {"U", "x.1.1"}, {"C", "109.6x.24"}, {"C", "109.6.2y"},
+      {"C", "1o9O624"}, {"C", "0624"}, {"C", ".6.24"}, {"U", "-.1.1"}, {"C", "99999999999.1.1"},
+      {"C", "2147483647.1.1"}, {"C", "-2147483648.1.1"},  // no year to add 1911 to
   };
   for (const auto& c : cases) {
     UseStyle(c.style);
@@ -138,6 +142,10 @@ TEST_F(Dates, Years) {
     EXPECT_EQ(t, c.out);
   }
   UseStyle("C");
+  for (const char* far : {"2147483647", "-2147483647"}) {
+    std::string y = far;
+    EXPECT_FALSE(CheckYear(y, false)) << far;
+  }
   std::string t = "9000";
   EXPECT_FALSE(CheckYear(t, true));
   EXPECT_EQ(t, "9000");
@@ -234,6 +242,7 @@ TEST_F(Dates, YearMonthArithmetic) {
   EXPECT_EQ(AddYears(" 109", 1), " 110");
   EXPECT_EQ(AddYears("2020", -21), "1999");
   EXPECT_EQ(AddYears("abc", 5), "   5");
+  EXPECT_EQ(AddYears("2147483647", 1), "2147483648");
 
   std::string first, last, next;
   MonthRange(" 10902", first, last, "");
@@ -249,6 +258,30 @@ TEST_F(Dates, YearMonthArithmetic) {
   NextMonthRange(" 11001", next, first, last, "default");
   EXPECT_EQ(next, " 11002");
   EXPECT_EQ(last, " 1100228");
+}
+
+TEST_F(Dates, MonthRangesRefuseWhatIsNoYearMonth) {
+  std::string first, last, next;
+  EXPECT_TRUE(MonthRange("  -112", first, last, ""));  // a signed year is a number
+  EXPECT_EQ(last, "  -11231");
+  // Typed texts that are no year-month in the given form: refused, never raised.
+  struct Case { const char* ym; const char* sep; } cases[] = {
+      {"99/1/1", ""}, {"99/2/1", ""}, {"abcd02", ""}, {" 10913", ""}, {" 10900", ""}, {" 109", ""},
+      {"", ""}, {" 109.2x", "."}, {"    02", ""}, {"99/1/1", "/"},
+  };
+  for (const auto& c : cases) {
+    first = last = "kept";
+    EXPECT_FALSE(MonthRange(c.ym, first, last, c.sep)) << c.ym;
+    EXPECT_EQ(first, "") << c.ym;
+    EXPECT_EQ(last, "") << c.ym;
+  }
+  next = first = last = "kept";
+  EXPECT_FALSE(NextMonthRange("abcd01", next, first, last, ""));
+  EXPECT_EQ(next + first + last, "");
+  EXPECT_FALSE(NextMonthRange("99/1/1", next, first, last, ""));
+  EXPECT_TRUE(NextMonthRange("  9911", next, first, last, ""));
+  EXPECT_EQ(next + "|" + first + "|" + last, "  9912|  991201|  991231");
+  EXPECT_TRUE(dialogs->Messages().empty());
 }
 
 TEST_F(Dates, LeapYearsInBothCalendars) {
@@ -267,6 +300,8 @@ TEST_F(Dates, LeapYearsInBothCalendars) {
   EXPECT_TRUE(IsLeapYear(" 109"));
   EXPECT_FALSE(IsLeapYear(" 110"));
   EXPECT_THROW(IsLeapYear("abc"), EConvertError);
+  EXPECT_FALSE(IsLeapYear("2147481789"));  // 2147483700 is divisible by 100, not by 400
+  EXPECT_TRUE(IsLeapYear("2147481689"));   // 2147483600 by 400
   EXPECT_THROW(LastDayOfMonth("abcd02"), EConvertError);
   UseStyle("U");
   EXPECT_TRUE(IsLeapYear("2000"));

@@ -2,6 +2,9 @@
 
 #include "foundation/Util_Fun.h"
 
+#include <cmath>
+#include <limits>
+
 TEST(Rounding, HalfAwayFromZero) {
   struct Case { double in, out; } cases[] = {
       {2.5, 3}, {-2.5, -3}, {2.4999, 2}, {-2.4999, -2}, {0, 0}, {0.5, 1}, {-0.5, -1},
@@ -64,6 +67,13 @@ TEST(Money, PatternsAndTheMoneyFormatTable) {
   }
   SetMoneyFormat(0);
   EXPECT_EQ(FormatMoney(1234.5, "%n"), "1,234.50");
+  // A pattern from the settings may ask for any precision: it is held to 6 decimals, and a
+  // digit count far beyond the integer range does not overflow.
+  struct Pat { const char* pattern; const char* shown; } pats[] = {
+      {"%.12n", "1,234.500000"}, {"%.7n", "1,234.500000"}, {"%.n", "1,235"},
+      {".2506722022506722022506722022n", "1,234.500000"}, {"%.00003n", "1,234.500"},
+  };
+  for (const auto& p : pats) EXPECT_EQ(FormatMoney(1234.5, p.pattern), p.shown) << p.pattern;
 }
 
 TEST(Format, TypesWidthsAndPrecision) {
@@ -87,6 +97,45 @@ TEST(Format, BadFormatsRaise) {
   EXPECT_THROW(Format("%s", 1), EConvertError);
   EXPECT_THROW(Format("%d %d", 1), EConvertError);
   EXPECT_THROW(Format("%q", 1), EConvertError);
+}
+
+TEST(Format, WholeNumbersOfAnySize) {
+  // %d and %u of a floating value beyond the 64-bit range write its whole digits.
+  std::string big = Format("%d", 3.26e178);
+  EXPECT_EQ(big, "326" + std::string(176, '0'));
+  EXPECT_EQ(Format("%u", -3.26e178), "-326" + std::string(176, '0'));
+  EXPECT_EQ(Format("%d", 9.3e18), "9300000000000000000");
+  EXPECT_EQ(Format("%d", -9223372036854775808.0), "-9223372036854775808");  // the last that fits
+  EXPECT_EQ(Format("%d", 1152921504606846976.0), "1152921504606846976");    // 2^60, exact
+  EXPECT_EQ(Format("%d", -2.5), "-3");
+  EXPECT_EQ(Format("%.5d", 42.4), "00042");
+  EXPECT_EQ(Format("%d|%d|%d", std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                   std::nan("")),
+            "INF|-INF|NAN");
+  EXPECT_EQ(Format("%d", std::numeric_limits<long long>::min()), "-9223372036854775808");
+  EXPECT_EQ(Format("%.3d", std::numeric_limits<long long>::min()), "-9223372036854775808");
+}
+
+TEST(Format, WidthsAndPrecisionsUpToAThousand) {
+  EXPECT_EQ(Format("%1000d", 7).size(), 1000u);
+  EXPECT_EQ(Format("%-1000s|", "a").size(), 1001u);
+  EXPECT_EQ(Format("%.1000d", 7), std::string(999, '0') + "7");
+  // %e and %g with a long precision are written whole.
+  std::string e = Format("%.1000e", 1.0);
+  EXPECT_EQ(e.size(), std::string("1.").size() + 999 + std::string("E+00").size());
+  EXPECT_EQ(e.substr(0, 4), "1.00");
+  EXPECT_EQ(Format("%.40g", 0.1), "0.1000000000000000055511151231257827021182");
+  // Beyond 1,000, and a width of ten digits that would overflow the count or pad to a
+  // gigabyte, the format is refused.
+  for (const char* f : {"%1001d", "%.1001f", "%1111111111e", "%7083283283283283283283d", "%1.99999999999f",
+                        "%-4294967297d"}) {
+    try {
+      Format(f, 1.5);
+      ADD_FAILURE() << f << " was accepted";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Format '") + f + "' invalid or incompatible with argument");
+    }
+  }
 }
 
 TEST(Money, AmountInChineseWords) {

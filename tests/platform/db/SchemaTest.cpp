@@ -20,7 +20,7 @@ TEST(FieldTypeLetters, ParseAndWriteBack) {
     EXPECT_EQ(f.size, c.size) << c.letters;
     EXPECT_EQ(FieldTypeLetters(f), c.letters);
   }
-  for (const char* bad : {"", "A", "A0", "A300", "Q", "N5", "Ax"})
+  for (const char* bad : {"", "A", "A0", "A300", "Q", "N5", "Ax", "A99999999999", "M99999999999", "N 12 345 678 901"})
     EXPECT_THROW(ParseFieldType("x", bad), EDatabaseError) << bad;
 }
 
