@@ -77,6 +77,8 @@ QWidget* GridBox(QWidget* parent, const char* caption, TsDbGrid*& grid, const ch
   nav = new TsDbNavigator(box);
   nav->setObjectName(navName);
   grid = Grid(box, gridName);
+  grid->setMinimumHeight(48);  // five boxes share the company page's height
+  lay->setSpacing(2);
   lay->addWidget(nav, 0, Qt::AlignLeft);
   lay->addWidget(grid, 1);
   if (ds) {
@@ -425,18 +427,27 @@ void TTransForm::BuildOtherPages() {
 }
 
 void TTransForm::BuildCompanyPage() {
+  // One column: a navigator is as wide as half the window.
   QWidget* page = Page("CoTs");
-  auto* lay = new QGridLayout(page);
-  lay->setContentsMargins(4, 4, 4, 4);
+  auto* lay = PageLayout(page);
+  auto* top = new QHBoxLayout;
+  lay->addLayout(top);
+  top->addWidget(Label(page, "公司資料"));
+  top->addStretch(1);
   auto ds = [](db::DataSource TAcDm::*member) { return AcDm ? &(AcDm->*member) : nullptr; };
-  lay->addWidget(GridBox(page, "公司", CoDg, "CoDg", CoDn, "CoDn", ds(&TAcDm::CoDs)), 0, 0, 1, 4);
-  lay->addWidget(GridBox(page, "會計年度", CoYearDg, "CoYearDg", CoYearDn, "CoYearDn", ds(&TAcDm::CoYearDs)), 1, 0);
-  lay->addWidget(GridBox(page, "部門", DepDg, "DepDg", DepDn, "DepDn", ds(&TAcDm::DepDs)), 1, 1);
-  lay->addWidget(GridBox(page, "分支機構", CoBranchDg, "CoBranchDg", CoBranchDn, "CoBranchDn", ds(&TAcDm::CoBranchDs)),
-                 1, 2);
-  lay->addWidget(GridBox(page, "片語", PhraseDg, "PhraseDg", PhraseDn, "PhraseDn", ds(&TAcDm::PhraseDs)), 1, 3);
-  lay->setRowStretch(0, 3);
-  lay->setRowStretch(1, 2);
+  lay->addWidget(GridBox(page, "公司", CoDg, "CoDg", CoDn, "CoDn", ds(&TAcDm::CoDs)), 3);
+  auto* years = new QHBoxLayout;
+  lay->addLayout(years, 2);
+  years->addWidget(GridBox(page, "會計年度", CoYearDg, "CoYearDg", CoYearDn, "CoYearDn", ds(&TAcDm::CoYearDs)), 1);
+  auto* rest = new QHBoxLayout;
+  lay->addLayout(rest, 2);
+  rest->addWidget(GridBox(page, "部門", DepDg, "DepDg", DepDn, "DepDn", ds(&TAcDm::DepDs)), 1);
+  auto* more = new QHBoxLayout;
+  lay->addLayout(more, 2);
+  more->addWidget(GridBox(page, "分支機構", CoBranchDg, "CoBranchDg", CoBranchDn, "CoBranchDn", ds(&TAcDm::CoBranchDs)), 1);
+  auto* phrases = new QHBoxLayout;
+  lay->addLayout(phrases, 2);
+  phrases->addWidget(GridBox(page, "片語", PhraseDg, "PhraseDg", PhraseDn, "PhraseDn", ds(&TAcDm::PhraseDs)), 1);
 }
 
 void TTransForm::BuildPasswordPage() {
@@ -498,8 +509,6 @@ void TTransForm::BuildHelpButtons() {
         row->addWidget(b);
       else
         lay->insertWidget(0, b, 0, Qt::AlignRight);
-    } else if (auto* grid = qobject_cast<QGridLayout*>(page->layout())) {
-      grid->addWidget(b, 2, std::string(h.name) == "Cbn19" ? 3 : 0, Qt::AlignLeft);
     } else {
       PageLayout(page)->addWidget(b, 0, Qt::AlignRight);
     }
@@ -580,8 +589,9 @@ void TTransForm::SetDateSpins() {
 void TTransForm::FormShow() {
   if (!LoggedIn) return;
   setWindowTitle(kTitle);
-  ExtPgc->setMaximumWidth(0);
-  PaidRecPL->setMaximumHeight(0);
+  // The side panels start collapsed; the offsets sub-page opens them.
+  ExtPgc->setVisible(false);
+  PaidRecPL->setVisible(false);
   for (TsDbColumn& c : FlowDg->Columns()) {
     if (QString::fromStdString(c.FieldName).toUpper() == "CHK") {
       c.CheckBox = true;
@@ -876,4 +886,4 @@ void TTransForm::SetInputTpIndex(int index) {
 
 void TTransForm::AddMsg(const std::string& line) { MsgMo->appendPlainText(QString::fromStdString(line)); }
 bool TTransForm::VoucherPageActive() { return Pgc->currentWidget() == Page("ChkrTs"); }
-int TTransForm::PaidRecPanelHeight() { return PaidRecPL->height(); }
+int TTransForm::PaidRecPanelHeight() { return PaidRecPL->isVisible() ? PaidRecPL->height() : 0; }
