@@ -202,7 +202,9 @@ void TTransForm::ReopenTables() {
   if (!a.Pwd_.Active()) Wire(a.Pwd_, {.index = "Id;Pwd"});
   if (!a.Phrase_.Active()) Wire(a.Phrase_, {.index = "代號"});
   for (TsTable* t : {static_cast<TsTable*>(&a.Ano_), &a.AnoF_, &a.Ano1_}) Wire(*t, {.index = Keys({"Cono", "Tp", acNo})});
-  Wire(a.AcInv_, {.index = "Cono;Tp;AcDate;AcDayNo;AcItemNo;InvNo", .master = &a.AcChkrDs, .masterFields = entryLink});
+  // The invoices name the entry's key in fields of their own (AcDate, …), which a master link
+  // by equal names cannot join: they keep the link their module gives them.
+  Wire(a.AcInv_, {.index = "Cono;Tp;AcDate;AcDayNo;AcItemNo;InvNo"});
   if (Dm) {
     Wire(Dm->ErrLog_, {.index = ""});
     Wire(Dm->Io_, {.index = ioKey, .cascade = W::Master, .details = {&Dm->IoChkr_}, .pairRange = true});
@@ -215,7 +217,7 @@ void TTransForm::ReopenTables() {
     rel.SetMasterFields(ioLineKey);
     rel.isMaster = false;
     rel.OpenIfClosed();
-    Wire(Dm->IoInv_, {.index = "Cono;Tp;IoDate;IoDayNo;IoItemNo;InvNo", .master = &Dm->IoChkrDs, .masterFields = ioLineKey});
+    Wire(Dm->IoInv_, {.index = "Cono;Tp;IoDate;IoDayNo;IoItemNo;InvNo"});
     Wire(Dm->Flow_, {.index = "Cono;Tp;FlowNo", .cascade = W::Master, .details = {&Dm->FlowAcChkr_}, .pairRange = true});
     Wire(Dm->FlowAcChkr_, {.index = Keys({"Cono", "Tp", "FlowNo", acDate, acDayNo, acItemNo}),
                            .master = &Dm->FlowDs,
