@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -221,7 +222,11 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   lay->addWidget(Pgc, 1);
   lay->addWidget(VerLb, 0, Qt::AlignRight);
 
-  // 1. the compare pages' path captions belong to the compare unit.
+  // Steps 1, 7, 8 and 11 reach controls of pages filled by their own units by name, so each
+  // takes effect once its page has made the control.
+  // 1.
+  for (const char* name : {"CmpLocal_PathLb", "CombSum_PathLb"})
+    if (auto* l = findChild<QLabel*>(name)) l->setText(QString::fromStdString(DataDir));
   // 2. The report fonts.
   struct FontDefault {
     FontSpec*& font;
@@ -245,6 +250,8 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   for (const char* name : {"FlowPgc2_TxtInTs", "ArepTs2", "SpareMnyTs", "Hide1Ts", "FlowPgc2_UtfTs"})
     SetTabVisibleByName(this, name, false);
   // 7.
+  for (const char* name : {"FlowKeyBox", "Flow_FindTpBox", "RmnyKeyBox", "TktKeyBox"})
+    if (auto* box = findChild<QComboBox*>(name); box && box->count() > 0) box->setCurrentIndex(0);
   Ac_InputTpItems[2]->setChecked(true);
   AcInputTp = "T";
   // 8.
@@ -269,6 +276,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   // 11.
   CmpLocalKeys.clear();
   CmpBackupKeys.clear();
+  if (auto* e = findChild<QLineEdit*>("aRep_YmEd")) e->setText(QString::fromStdString(StartYm));
 
   InstallWheelToArrow();
   connect(Pgc, &QTabWidget::currentChanged, this, [this](int i) { PgcCurrentChanged(i); });
@@ -386,6 +394,25 @@ void TTransForm::BuildOtherPages() {
   FlowAcChkrDg = Grid(flow, "FlowAcChkrDg");
   fl->addWidget(FlowDg, 1);
   fl->addWidget(FlowAcChkrDg, 1);
+
+  QWidget* notes = Page("TktTs");
+  auto* nl = new QHBoxLayout;
+  PageLayout(notes)->addLayout(nl);
+  Ac_SakMail_AttachList = new QListWidget(notes);
+  Ac_SakMail_AttachList->setObjectName("Ac_SakMail_AttachList");
+  Ac_SakMail_AttachList->setMaximumHeight(80);
+  nl->addWidget(Ac_SakMail_AttachList, 1);
+  auto* nb = new QVBoxLayout;
+  nl->addLayout(nb);
+  SakMail_AttachBn = new QPushButton(QString::fromUtf8("附加檔案"), notes);
+  SakMail_AttachBn->setObjectName("SakMail_AttachBn");
+  SakMail_ListDelBn = new QPushButton(QString::fromUtf8("刪除附加檔"), notes);
+  SakMail_ListDelBn->setObjectName("SakMail_ListDelBn");
+  nb->addWidget(SakMail_AttachBn);
+  nb->addWidget(SakMail_ListDelBn);
+  PageLayout(notes)->addStretch(1);
+  connect(SakMail_AttachBn, &QPushButton::clicked, this, [this] { SakMail_AttachBnClick(); });
+  connect(SakMail_ListDelBn, &QPushButton::clicked, this, [this] { SakMail_ListDelBnClick(); });
 
   QWidget* receipts = Page("ReportTs");
   auto* rl = new QHBoxLayout;
@@ -850,6 +877,18 @@ void TTransForm::DocBnClick(QAbstractButton* sender) {
 // ---------------------------------------------------------------------------------------
 // What the modules ask of the window
 // ---------------------------------------------------------------------------------------
+
+void TTransForm::SakMail_AttachBnClick() {
+  const auto file = ui::Dialogs().OpenFile("附加檔案", "");
+  if (!file) return;
+  Ac_SakMail_AttachList->addItem(QString::fromStdString(*file + "\r\n"));
+}
+
+void TTransForm::SakMail_ListDelBnClick() {
+  const int row = Ac_SakMail_AttachList->currentRow();
+  if (row < 0 || !Ac_SakMail_AttachList->currentItem() || !Ac_SakMail_AttachList->currentItem()->isSelected()) return;
+  delete Ac_SakMail_AttachList->takeItem(row);
+}
 
 std::optional<TFlowNewSettings> TTransForm::FlowNewSettings() const {
   if (!isVisible()) return std::nullopt;

@@ -26,6 +26,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QListWidget;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -102,6 +103,10 @@ class TTransForm : public QDialog, public TAcDmWindow {
   TsEdit *Budg_Day1Ed, *Budg_Day2Ed;
   QPushButton* Tolv_9901_9904_InBn;
 
+  // ---- Notes page: the mail attachments shared with the roster's query page ----
+  QListWidget* Ac_SakMail_AttachList;
+  QPushButton *SakMail_AttachBn, *SakMail_ListDelBn;
+
   // ---- Maintenance: 公司 and 密碼 ----
   TsDbGrid *CoDg, *CoYearDg, *DepDg, *CoBranchDg, *PhraseDg, *PwdDg;
   TsDbNavigator *CoDn, *CoYearDn, *DepDn, *CoBranchDn, *PhraseDn, *PwdDn;
@@ -142,6 +147,10 @@ class TTransForm : public QDialog, public TAcDmWindow {
   void MsgMoClearBnClick();
   void MsgMoTxtBnClick();
   void QryFormBnClick();
+  // 附加檔案: a chosen file becomes one item (the file list as text) of Ac_SakMail_AttachList.
+  void SakMail_AttachBnClick();
+  // 刪除附加檔: removes the selected item; nothing without a selection.
+  void SakMail_ListDelBnClick();
   void SumPgcChange();
   void RptTp_EditChkClick();
 
@@ -153,7 +162,7 @@ class TTransForm : public QDialog, public TAcDmWindow {
   // "old" or "new"; sets isOldVer_SumIo and notes the count in MsgMo.
   std::string DetectSumIoConvention();
   // The journal page's date handler and the voucher page's date key; the journal and
-  // voucher units fill them (today: the voucher day is kept in TransDay).
+  // voucher units fill them.
   void Daily_YearSeChange();
   void TransDayEdKeyDown(int key);
 

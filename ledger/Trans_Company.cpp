@@ -250,8 +250,5 @@ std::string TTransForm::DetectSumIoConvention() {
 // The journal unit fills this: the journal's date range follows its spin editors.
 void TTransForm::Daily_YearSeChange() {}
 
-// The voucher unit fills this: Enter in the date box shows that day's vouchers. Until then
-// the typed day is only kept as the last accepted one.
-void TTransForm::TransDayEdKeyDown(int key) {
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) TransDay = Trim(TransDayEd->text().toStdString());
-}
+// The voucher unit fills this: Enter in the date box shows that day's vouchers.
+void TTransForm::TransDayEdKeyDown(int) {}

@@ -1,6 +1,7 @@
 // The ledger window shell offscreen: showing before and after login, dates, hidden and
 // organisation pages, captions, grid repair, the wheel, the message page, closing, layout.
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -10,6 +11,7 @@
 
 #include <set>
 
+#include "foundation/JobGuard.h"
 #include "foundation/PageTabs.h"
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
@@ -321,6 +323,51 @@ TEST_F(TransTest, LayoutOfThePages) {
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   EXPECT_GE(trans->Pgc->tabBar()->tabRect(0).height(), 50);
   UiLangTag.clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransTest, MailAttachmentsAddedAndRemoved) {
+  Start();
+  MakeWindow();
+  QListWidget* list = trans->Ac_SakMail_AttachList;
+  dlg->PickOpen(std::string("/tmp/報表.xlsx"));
+  trans->SakMail_AttachBn->click();
+  dlg->PickOpen(std::nullopt);  // cancelled: nothing added
+  trans->SakMail_AttachBn->click();
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->item(0)->text().toStdString(), "/tmp/報表.xlsx\r\n");
+  trans->SakMail_ListDelBn->click();  // nothing selected
+  EXPECT_EQ(list->count(), 1);
+  list->setCurrentRow(0);
+  trans->SakMail_ListDelBn->click();
+  EXPECT_EQ(list->count(), 0);
+}
+
+// While a long job runs the window changes no page, switches no company and stays open.
+TEST_F(TransTest, NoPageChangeSwitchOrCloseDuringAJob) {
+  Start();
+  AddCompany("1", "一");
+  AddCompany("2", "二");
+  MakeWindow();
+  Show();
+  {
+    TJobGuard job(trans, "結帳");
+    ASSERT_TRUE(job.Started());
+    trans->Pgc->setCurrentWidget(trans->Page("DailyTs"));
+    EXPECT_EQ(trans->Pgc->currentWidget(), trans->Page("ChkrTs"));
+    trans->AcConoEd->setText("2");
+    trans->AcCoBnClick();
+    EXPECT_EQ(CurCoNo, "1");
+    trans->close();
+    EXPECT_TRUE(trans->isVisible());
+  }
+  trans->Pgc->setCurrentWidget(trans->Page("DailyTs"));
+  EXPECT_EQ(trans->Pgc->currentWidget(), trans->Page("DailyTs"));
+  trans->AcCoBnClick();
+  EXPECT_EQ(CurCoNo, "2");
 }
 
 }  // namespace
