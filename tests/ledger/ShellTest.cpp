@@ -322,6 +322,8 @@ TEST_F(TransTest, LayoutOfThePages) {
   const auto problems = CheckPageLayout(trans->Page("ChkrTs"), "Trans_ChkrTs_TwEng1");
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   EXPECT_GE(trans->Pgc->tabBar()->tabRect(0).height(), 50);
+  const auto whole = CheckPageLayout(trans, "Trans_TwEng1");
+  EXPECT_TRUE(whole.empty()) << ::testing::PrintToString(whole);
   UiLangTag.clear();
 }
 

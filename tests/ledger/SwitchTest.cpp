@@ -201,3 +201,42 @@ TEST_F(TransTest, RulesBackAfterAFailedFallbackWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ConventionCase {
+  std::vector<std::pair<std::string, std::string>> accounts;  // code, name
+  const char* result;
+  int n;
+};
+
+class TransConvention : public TransTest, public ::testing::WithParamInterface<ConventionCase> {};
+
+TEST_P(TransConvention, ProfitAndLossConventionFromTheChart) {
+  const ConventionCase& c = GetParam();
+  Start();
+  AddCompany("1", "青松");
+  for (const auto& [code, name] : c.accounts)
+    AddRow("Ano.db", {{"CoNo", "1"}, {"Tp", "A"}, {FldAcNo, code}, {FldAcName, name}});
+  // Another pair's accounts count for nothing.
+  AddRow("Ano.db", {{"CoNo", "2"}, {"Tp", "A"}, {FldAcNo, "3301"}, {FldAcName, "本期損益計算"}});
+  AddRow("Ano.db", {{"CoNo", "2"}, {"Tp", "A"}, {FldAcNo, "3302"}, {FldAcName, "累積盈虧計算"}});
+  MakeWindow();
+  Show();
+  EXPECT_EQ(trans->isOldVer_SumIo, std::string(c.result) == "old");
+  EXPECT_EQ(trans->DetectSumIoConvention(), c.result);
+  EXPECT_NE(trans->MsgMo->toPlainText().toStdString().find("n=" + std::to_string(c.n) + "  isOldVer_SumIo=" + c.result),
+            std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Charts, TransConvention,
+    ::testing::Values(ConventionCase{{}, "old", 0},
+                      ConventionCase{{{"3301", "本期損益計算"}, {"3302", "累積餘絀計算"}}, "new", 2},
+                      ConventionCase{{{"3301", "本期損益計算"}}, "old", 1},
+                      // Without two named totals: codes between "3" and "399" named …計算.
+                      ConventionCase{{{"31", "本期計算"}, {"32", "累積計算"}}, "new", 2},
+                      ConventionCase{{{"31", "本期計算"}, {"4101", "收入計算"}}, "old", 1}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace
