@@ -91,6 +91,28 @@ inline std::function<void(const std::string&)> OnCreated;
 // The notice while it is shown; repainted after each creation (no events are processed).
 inline TStartNotice* Notice = nullptr;
 
+// What the cashier module asks of the work windows: the roster settings and edit lock from
+// the ledger window while it is up (the cashier window answers for itself once it has
+// its roster page).
+class TWorkWindows : public TDmWindows {
+ public:
+  std::optional<TFlowNewSettings> FlowNewSettings() const override {
+    if (TransForm && TransForm->isVisible()) return TransForm->FlowNewSettings();
+    return std::nullopt;
+  }
+  bool FlowEditLocked() const override { return TransForm && TransForm->isVisible() && TransForm->FlowEditLocked(); }
+};
+inline TWorkWindows* WorkWindows = nullptr;
+
+// Brings the work window a picker was called from ("Trans" or "Io") forward again.
+inline void ShowWorkWindow(const std::string& window) {
+  QDialog* w = window == "Trans" ? static_cast<QDialog*>(TransForm) : window == "Io" ? IoForm : nullptr;
+  if (!w) return;
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
 inline void Created(const char* name) {
   CreationOrder.push_back(name);
   if (OnCreated) OnCreated(name);
@@ -138,11 +160,14 @@ inline void CreateForms() {
   PriDm->LinkBankAccounts(&Dm->BankAccDs);  // the notes-by-month table follows the bank accounts
   Create(TransForm, "TransForm");
   Create(IoForm, "IoForm");
+  WorkWindows = new TWorkWindows;
+  Dm->SetWindows(WorkWindows);
   Lookups = new TLookupCmd(*AcDm, *Dm);
   InstallLookupCmd(Lookups);
   Pickers = new TPickers(*Lookups, TPickers::LeadingOnly{});
   for (const char* name : {"PhraseForm", "AcnoForm", "BankAccForm", "FlowForm", "DocForm"}) Created(name);
   Lookups->SetWindows(Pickers);
+  Pickers->ShowWorkWindow = &ShowWorkWindow;
   Create(AcTktForm, "AcTktForm", *AcDm, *Dm);
   Create(InvForm, "InvForm");
   Create(EraseForm, "EraseForm", *AcDm);
@@ -188,6 +213,9 @@ inline void FreeForms() {
   CalendarForm = nullptr;
   delete WaitForm;
   WaitForm = nullptr;
+  if (Dm) Dm->SetWindows(nullptr);
+  delete WorkWindows;
+  WorkWindows = nullptr;
   delete IoForm;
   IoForm = nullptr;
   delete TransForm;

@@ -25,6 +25,7 @@ std::string& OrgName = CoName;
 std::string NetDir;
 std::string PriDir;
 std::string DataDir;
+std::string UiLangTag;
 std::string ReceiptFont;
 std::vector<std::string>* AcRepWorkList = nullptr;
 std::vector<std::string>* PrnFlowMonStarts = nullptr;
@@ -703,6 +704,7 @@ void TBaseDm::BaseDmCreate() {
   PriDir = Inif.ReadString("Init", "PriDir", "");
   DataDir = Inif.ReadString("Init", "DataDir", "");
   RoundMnyd = Inif.ReadInteger("Init", "RoundMnyd", 0);
+  UiLangTag = Inif.ReadString("Init", "UiLangTag", "");
   ReceiptFont = Inif.ReadString("ReceiptRep", "Font", "細明體,9,0000,clBlack");
   AskMissingFolders();
   SetDefaultPaper("Default_Paper");

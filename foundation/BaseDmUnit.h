@@ -37,6 +37,7 @@ extern std::string& OrgName;
 extern std::string NetDir;        // [Init] NetDir (asked when empty); the backup window replaces it
 extern std::string PriDir;        // [Init] PriDir; likewise
 extern std::string DataDir;       // [Init] DataDir; likewise
+extern std::string UiLangTag;     // [Init] UiLangTag: "TwEng1" gives the work windows bilingual captions
 extern std::string ReceiptFont;   // [ReceiptRep] Font, default "細明體,9,0000,clBlack"
 // Four lists owned by the base data module, created before the databases open; filled by
 // the voucher print and the roster code. Null before the module exists and after it is gone.

@@ -312,6 +312,8 @@ TEST_P(QlnRights, ListsApplied) {
   Start();
   AddUser("u", HashPassword("p"), c.tabs, c.disable);
   Type("u", "p");
+  // The ledger window hides some maintenance pages of its own when it is created.
+  const std::set<std::string> wkBefore = VisibleTabs(trans->WkPgc);
   ASSERT_TRUE(qln->CheckLogin());
   EXPECT_EQ(qln->IoBn->isEnabled(), c.io);
   EXPECT_EQ(qln->TransBn->isEnabled(), c.transBn);
@@ -323,7 +325,7 @@ TEST_P(QlnRights, ListsApplied) {
   EXPECT_EQ(VisibleTabs(io->Pgc), expect(io->Pgc, c.ioTabs));
   EXPECT_EQ(VisibleTabs(trans->Pgc), expect(trans->Pgc, c.transTabs));
   // The disabled-objects list reaches no page or control of these cases.
-  EXPECT_EQ(VisibleTabs(trans->WkPgc), AllTabs(trans->WkPgc));
+  EXPECT_EQ(VisibleTabs(trans->WkPgc), wkBefore);
   EXPECT_FALSE(trans->VerLb->isHidden());
 }
 
@@ -344,12 +346,12 @@ TEST_F(Qln, DisabledObjectsHideLedgerPagesAndControls) {
   Start();
   AddUser("u", HashPassword("p"), "ALL", "[calcts][verlb][公司][chkpgc_prnfontts]");
   Type("u", "p");
+  std::set<std::string> wk = VisibleTabs(trans->WkPgc);  // less the pages the window hides itself
   ASSERT_TRUE(qln->CheckLogin());
   std::set<std::string> trans_ = AllTabs(trans->Pgc);
   trans_.erase("CalcTs");
   EXPECT_EQ(VisibleTabs(trans->Pgc), trans_);
   EXPECT_TRUE(trans->VerLb->isHidden());
-  std::set<std::string> wk = AllTabs(trans->WkPgc);
   wk.erase("CoTs");  // by its caption
   EXPECT_EQ(VisibleTabs(trans->WkPgc), wk);
   EXPECT_FALSE(VisibleTabs(trans->ChkrPgc).count("ChkPgc_PrnFontTs"));

@@ -1,0 +1,6 @@
+// The ledger window's settings, read at creation and written at close.
+#include "ledger/Trans.h"
+
+void TTransForm::LoadWindowSettings() {}
+
+void TTransForm::SaveWindowSettings() {}

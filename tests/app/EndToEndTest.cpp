@@ -1,0 +1,105 @@
+// End to end: the real start window, the real modules and windows in their order, on a
+// folder with two companies; what the ledger window chose is where the next run starts.
+#define QUILLON_ENTRY_NO_MAIN
+#include "app/Quillon.cpp"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTimer>
+
+#include "foundation/CompanyLoad.h"
+#include "tests/fixtures/StartFolder.h"
+#include "tests/fixtures/TestDialogs.h"
+
+namespace {
+
+// Runs work once the dialog is up (it is shown modally by the start window), then closes it.
+void WhileShown(QDialog* dialog, std::function<void()> work) {
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, dialog, work] {
+    if (!dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    work();
+    dialog->reject();
+  });
+  timer->start(1);
+}
+
+void LogIn() {
+  LoggedIn = false;
+  QlnForm->IdEd->setText("u1");
+  QlnForm->PwdEd->setText("pw");
+}
+
+TEST(EndToEnd, TheSecondRunOpensOnTheCompanyChosen) {
+  StartFolder start;
+  start.WriteIni("[Init]\n" + start.FolderLines() + "UpdatedVer=" + TTransForm::kFileVersion +
+                 "\nCoName=青松\n[Co]\nAcCono=1\nAcTp=A\n");
+  for (const auto& [no, name] : {std::pair{"1", "青松一"}, std::pair{"2", "青松二"}}) {
+    db::Table co(start.folders.Data(), "Co.DB");
+    co.Open();
+    co.Append();
+    co.FieldByName("CoNo").SetAsString(no);
+    co.FieldByName("Co").SetAsString(name);
+    co.FieldByName("RepTitle").SetAsString(std::string(name) + "報表");
+    co.Post();
+  }
+  {
+    db::Table pwd(start.folders.Data(), "Pwd.DB");
+    pwd.Open();
+    pwd.Append();
+    pwd.FieldByName("ID").SetAsString("u1");
+    pwd.FieldByName("PWD").SetAsString(HashPassword("pw"));
+    pwd.FieldByName("NAME").SetAsString("會計員");
+    pwd.FieldByName("TABSHEETS").SetAsString("ALL");
+    pwd.FieldByName("DISABLEOBJS").SetAsString("NONE");
+    pwd.FieldByName("NONEDITOBJS").SetAsString("NONE");
+    pwd.Post();
+  }
+  TestDialogs dlg;
+
+  // First run: log in, 會計, switch to company 2 on the settings page, close.
+  quillon_entry::CreateForms();
+  QlnForm->show();
+  LogIn();
+  bool switched = false;
+  WhileShown(TransForm, [&] {
+    EXPECT_EQ(CurCoNo, "1");
+    TransForm->Pgc->setCurrentWidget(TransForm->Page("WkTs"));
+    TransForm->WkPgc->setCurrentWidget(TransForm->Page("BatchTs"));
+    TransForm->AcConoEd->setText("2");
+    TransForm->AcTpEd->setText("A");
+    TransForm->AcCoBn->click();
+    switched = CurCoNo == "2" && CoName == "青松二" && RepTitle == "青松二報表";
+    // The settings page's part of this run (two money decimals, the 8/1 fiscal year) is set
+    // here once the settings page exists.
+  });
+  QlnForm->TransBn->click();
+  EXPECT_TRUE(switched);
+  EXPECT_FALSE(TransForm->isVisible());
+  quillon_entry::FreeForms();
+  CurCoNo = "1";
+  CoName.clear();
+
+  // Second run on the same folder and settings file.
+  quillon_entry::CreateForms();
+  EXPECT_EQ(TransForm->AcConoEd->text().toStdString(), "2");
+  QlnForm->show();
+  LogIn();
+  std::string opened, name;
+  WhileShown(TransForm, [&] {
+    opened = CurCoNo + CurTp;
+    name = CoName;
+    // The settings page's checks of the second run (two decimals, the 8/1 year) go here.
+  });
+  QlnForm->TransBn->click();
+  EXPECT_EQ(opened, "2A");
+  EXPECT_EQ(name, "青松二");
+  quillon_entry::FreeForms();
+  LoggedIn = false;
+  EXPECT_TRUE(dlg->Log().empty());
+}
+
+}  // namespace
