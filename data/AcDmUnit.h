@@ -81,22 +81,16 @@ class TAcDmWindow {
 // A table of the module
 // ---------------------------------------------------------------------------------------
 
-// A post or delete holds the database's write lock from its before-event to its commit. A
-// refusal made there through Refuse shows its message only after the rollback, so no message
-// box is up while other workstations wait for the lock. OnWritten runs right after the row's
-// write, inside the same transaction (behind a savepoint when a batch transaction is open);
-// OnErased likewise right after a row's delete.
+// A post or delete holds the database's write lock from its before-event to its commit; a
+// refusal made there goes through Refuse (TsTable), whose message waits for the rollback.
+// OnWritten runs right after the row's write, inside the same transaction (behind a savepoint
+// when a batch transaction is open); OnErased likewise right after a row's delete.
 class TAcDmTable : public TsTable {
  public:
-  // Shows text (after the rollback when inside a write) and aborts silently.
-  [[noreturn]] void Refuse(const std::string& text);
   std::function<void(bool inserting)> OnWritten;
   std::function<void()> OnErased;
 
  protected:
-  void BeginWrite() override;
-  void CommitWrite() override;
-  void RollbackWrite() override;
   void InternalPost(bool inserting, const db::Row& original, db::Row& buffer) override;
   void InternalDelete(const db::Row& row) override;
 
@@ -104,14 +98,11 @@ class TAcDmTable : public TsTable {
   // Runs write and then after (OnWritten or OnErased); when after is set inside an open
   // transaction, both sit behind a savepoint that is rolled back if either throws.
   void BehindSavepoint(const char* prefix, const std::function<void()>& write, const std::function<void()>& after);
-
-  bool writing_ = false;
-  std::string refusal_;
 };
 
-// A refusal in a before-post or before-delete rule: shows text (after the rollback when ds
-// is a TAcDmTable inside its write) and aborts silently.
-[[noreturn]] void AcDmRefuse(db::DataSet& ds, const std::string& text);
+// A refusal in a ledger rule (TsTable::Refuse): the message once no write is open, then a
+// silent abort.
+[[noreturn]] inline void AcDmRefuse(db::DataSet&, const std::string& text) { TsTable::Refuse(text); }
 
 // ---------------------------------------------------------------------------------------
 // The module

@@ -25,14 +25,6 @@ void Show(const std::string& text) { ui::Dialogs().Message(text); }
 
 }  // namespace
 
-// A refusal of a before-post or before-delete rule: after the rollback on the module's own
-// tables, at once on any other dataset the rule was given to.
-void AcDmRefuse(db::DataSet& ds, const std::string& text) {
-  if (auto* t = dynamic_cast<TAcDmTable*>(&ds)) t->Refuse(text);
-  Show(text);
-  db::Abort();
-}
-
 namespace {
 
 std::string DayIndex() { return "CoNo;Tp;" + FldAcDate + ";" + FldAcDayNo; }
@@ -49,34 +41,6 @@ std::string Normalised(const std::string& date) {
 // ---------------------------------------------------------------------------------------
 // TAcDmTable
 // ---------------------------------------------------------------------------------------
-
-void TAcDmTable::Refuse(const std::string& text) {
-  if (writing_)
-    refusal_ = text;
-  else
-    Show(text);
-  db::Abort();
-}
-
-void TAcDmTable::BeginWrite() {
-  TsTable::BeginWrite();
-  writing_ = true;
-}
-
-void TAcDmTable::CommitWrite() {
-  TsTable::CommitWrite();
-  writing_ = false;
-}
-
-void TAcDmTable::RollbackWrite() {
-  TsTable::RollbackWrite();
-  writing_ = false;
-  if (!refusal_.empty()) {
-    std::string text;
-    text.swap(refusal_);
-    Show(text);
-  }
-}
 
 void TAcDmTable::BehindSavepoint(const char* prefix, const std::function<void()>& write,
                                  const std::function<void()>& after) {

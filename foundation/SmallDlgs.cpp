@@ -335,6 +335,7 @@ bool TInputQueryForm::InputQuery(const std::string& caption, const std::string& 
 // FormDialogs
 
 bool FormDialogs::Confirm(const std::string& text, const std::string& caption) {
+  ui::ProbeDialog("confirmation", caption, text);
   if (MsgDialogForm) return MsgDialogForm->Confirm(text, caption);
   TMsgDialogForm form;
   return form.Confirm(text, caption);
@@ -342,6 +343,7 @@ bool FormDialogs::Confirm(const std::string& text, const std::string& caption) {
 
 std::optional<std::string> FormDialogs::Input(const std::string& caption, const std::string& prompt,
                                               const std::string& proposed) {
+  ui::ProbeDialog("input box", caption, prompt);
   std::string value = proposed;
   bool ok;
   if (InputQueryForm) {

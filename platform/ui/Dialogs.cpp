@@ -29,9 +29,23 @@ const char* KindName(ScriptedDialogs::Kind k) {
   }
   return "dialog";
 }
+DialogProbe& Probe() {
+  static DialogProbe probe;
+  return probe;
+}
 }  // namespace
 
 DialogService& Dialogs() { return *Installed(); }
+
+DialogProbe SetDialogProbe(DialogProbe probe) {
+  DialogProbe previous = std::move(Probe());
+  Probe() = std::move(probe);
+  return previous;
+}
+
+void ProbeDialog(const std::string& kind, const std::string& caption, const std::string& text) {
+  if (Probe()) Probe()(kind + ": [" + caption + "] " + text);
+}
 
 std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service) {
   auto previous = std::move(Installed());
@@ -42,6 +56,7 @@ std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service
 // ---- Qt ----
 
 void QtDialogs::Message(const std::string& text, const std::string& caption, MsgKind kind) {
+  ProbeDialog("message", caption, text);
   const QString title = caption.empty() ? QApplication::applicationDisplayName() : Q(caption);
   switch (kind) {
     case MsgKind::Info: QMessageBox::information(Parent(), title, Q(text)); break;
@@ -51,12 +66,14 @@ void QtDialogs::Message(const std::string& text, const std::string& caption, Msg
 }
 
 bool QtDialogs::Confirm(const std::string& text, const std::string& caption) {
+  ProbeDialog("confirmation", caption, text);
   const QString title = caption.empty() ? QApplication::applicationDisplayName() : Q(caption);
   return QMessageBox::question(Parent(), title, Q(text), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
          QMessageBox::Yes;
 }
 
 int QtDialogs::ConfirmCancel(const std::string& text, const std::string& caption) {
+  ProbeDialog("yes/no/cancel question", caption, text);
   const QString title = caption.empty() ? QApplication::applicationDisplayName() : Q(caption);
   const auto r = QMessageBox::question(Parent(), title, Q(text),
                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
@@ -65,6 +82,7 @@ int QtDialogs::ConfirmCancel(const std::string& text, const std::string& caption
 
 std::optional<std::string> QtDialogs::Input(const std::string& caption, const std::string& prompt,
                                             const std::string& proposed) {
+  ProbeDialog("input box", caption, prompt);
   // The system's own button texts; the proposed value comes up selected.
   QInputDialog dlg(Parent());
   dlg.setWindowTitle(Q(caption));
@@ -79,6 +97,7 @@ std::optional<std::string> QtDialogs::Input(const std::string& caption, const st
 
 std::optional<std::string> QtDialogs::OpenFile(const std::string& caption, const std::string& dir,
                                                const std::string& filter) {
+  ProbeDialog("open-file dialog", caption, dir);
   const QString f = QFileDialog::getOpenFileName(Parent(), Q(caption), Q(dir), Q(filter));
   if (f.isEmpty()) return std::nullopt;
   return f.toStdString();
@@ -86,18 +105,21 @@ std::optional<std::string> QtDialogs::OpenFile(const std::string& caption, const
 
 std::optional<std::string> QtDialogs::SaveFile(const std::string& caption, const std::string& proposed,
                                                const std::string& filter) {
+  ProbeDialog("save-file dialog", caption, proposed);
   const QString f = QFileDialog::getSaveFileName(Parent(), Q(caption), Q(proposed), Q(filter));
   if (f.isEmpty()) return std::nullopt;
   return f.toStdString();
 }
 
 std::optional<std::string> QtDialogs::ChooseFolder(const std::string& caption, const std::string& dir) {
+  ProbeDialog("folder dialog", caption, dir);
   const QString f = QFileDialog::getExistingDirectory(Parent(), Q(caption), Q(dir));
   if (f.isEmpty()) return std::nullopt;
   return f.toStdString();
 }
 
 std::optional<std::string> QtDialogs::ChoosePrinter(const std::string& caption) {
+  ProbeDialog("print dialog", caption, "");
   QPrinter printer;
   QPrintDialog dlg(&printer, Parent());
   dlg.setWindowTitle(Q(caption));
@@ -114,8 +136,14 @@ std::vector<std::string> ScriptedDialogs::Messages() const {
   return out;
 }
 
-ScriptedDialogs::Answer ScriptedDialogs::Take(Kind kind, const Shown& shown) {
+void ScriptedDialogs::Showing(const Shown& shown) {
   shown_.push_back(shown);
+  ProbeDialog(KindName(shown.kind), shown.caption, shown.text.empty() ? shown.proposed : shown.text);
+  if (WhileShown) WhileShown(shown);
+}
+
+ScriptedDialogs::Answer ScriptedDialogs::Take(Kind kind, const Shown& shown) {
+  Showing(shown);
   if (answers_.empty() || answers_.front().kind != kind) {
     std::string what = std::string("unexpected ") + KindName(kind) + ": [" + shown.caption + "] " + shown.text;
     if (!answers_.empty()) what += std::string(" (next queued answer is for a ") + KindName(answers_.front().kind) + ")";
@@ -130,7 +158,7 @@ ScriptedDialogs::Answer ScriptedDialogs::Take(Kind kind, const Shown& shown) {
 void ScriptedDialogs::Message(const std::string& text, const std::string& caption, MsgKind) {
   Shown s{Kind::Message, caption, text, ""};
   if (!StrictMessages && (answers_.empty() || answers_.front().kind != Kind::Message)) {
-    shown_.push_back(s);
+    Showing(s);
     return;
   }
   Take(Kind::Message, s);

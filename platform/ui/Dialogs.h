@@ -4,9 +4,15 @@
 // The program installs QtDialogs; tests install ScriptedDialogs, which records every text
 // shown and answers from a queue, so a test can assert the exact message and never blocks
 // on a modal box. A dialog that the queue does not expect fails the test loudly.
+//
+// Every service passes each dialog to the dialog probe before it comes up. No dialog may be
+// shown while this process holds the database write lock (other workstations would wait
+// for the user): the tests install a probe that fails the test when it is, the program one
+// that logs it. This layer itself knows no database.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +49,13 @@ class DialogService {
 DialogService& Dialogs();
 // Installs a service; returns the previous one.
 std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service);
+
+// The probe: called with a description of each dialog ("message: [caption] text") just
+// before it is shown. SetDialogProbe installs one (empty: none) and returns the previous.
+using DialogProbe = std::function<void(const std::string& dialog)>;
+DialogProbe SetDialogProbe(DialogProbe probe);
+// For DialogService implementations: runs the probe on a dialog about to come up.
+void ProbeDialog(const std::string& kind, const std::string& caption, const std::string& text);
 
 // Shorthands.
 inline void ShowMessage(const std::string& text) { Dialogs().Message(text); }
@@ -105,6 +118,9 @@ class ScriptedDialogs : public DialogService {
 
   // When set, every message box must have been queued with OkMessage().
   bool StrictMessages = false;
+  // Runs while a dialog is up, before it takes its answer (after the probe): a test checks
+  // there what holds while the user looks at the box.
+  std::function<void(const Shown&)> WhileShown;
 
   const std::vector<Shown>& Log() const { return shown_; }
   // Descriptions of the dialogs that came unexpected (each also threw UnexpectedDialog).
@@ -133,6 +149,7 @@ class ScriptedDialogs : public DialogService {
 
  private:
   Answer Take(Kind kind, const Shown& shown);
+  void Showing(const Shown& shown);
   std::deque<Answer> answers_;
   std::vector<Shown> shown_;
   std::vector<std::string> unexpected_;

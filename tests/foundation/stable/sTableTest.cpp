@@ -229,13 +229,14 @@ TEST_F(Voucher, InsideABatchTransactionARefusedCascadeLeavesTheBatchClean) {
   Io_.Edit();
   Io_.FieldByName("憑單日期").SetAsString("20260109");
   EXPECT_THROW(Io_.Post(), db::EAbort);
-  EXPECT_EQ((*dialogs).Messages().size(), 1u);
+  EXPECT_TRUE((*dialogs).Messages().empty());  // the batch still holds the write lock
   Io_.Cancel();
-  // The batch goes on and commits what it did itself, and only that.
+  // The batch goes on and commits what it did itself, and only that; then the message comes.
   Io_.Edit();
   Io_.FieldByName("摘要").SetAsString("kept key");
   Io_.Post();
   d.Commit();
+  EXPECT_EQ((*dialogs).Messages().size(), 1u);
   EXPECT_EQ(Count(d, "Io", "摘要 = 'batch'"), 1);
   EXPECT_EQ(Count(d, "Io", "摘要 = 'kept key'"), 1);
   EXPECT_EQ(Lines("20260105", 1), 2);
