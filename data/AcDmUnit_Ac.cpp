@@ -21,7 +21,8 @@ int Int(const db::DataSet& ds, const std::string& field) {
   return static_cast<int>(ds.FieldByName(field).AsInteger());
 }
 
-void Show(const std::string& text) { ui::Dialogs().Message(text); }
+// A rule's message: at once, or after the write transaction that is open (never under the lock).
+void Show(const std::string& text) { ShowWhenUnlocked(text); }
 
 }  // namespace
 

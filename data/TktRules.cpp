@@ -22,7 +22,8 @@ namespace {
 
 std::unique_ptr<TAcTktRules> installedAc;
 
-void Show(const std::string& text) { ui::Dialogs().Message(text); }
+// A rule's message: at once, or after the write transaction that is open (never under the lock).
+void Show(const std::string& text) { ShowWhenUnlocked(text); }
 std::string Str(const db::DataSet& ds, const std::string& field) { return ds.FieldByName(field).AsString(); }
 int Int(const db::DataSet& ds, const std::string& field) {
   return static_cast<int>(ds.FieldByName(field).AsInteger());

@@ -11,7 +11,6 @@
 #include "data/TktRules.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
-#include "platform/ui/Dialogs.h"
 
 TIoTktRules* IoTktRules = nullptr;
 
@@ -19,7 +18,8 @@ namespace {
 
 std::unique_ptr<TIoTktRules> installedIo;
 
-void Show(const std::string& text) { ui::Dialogs().Message(text); }
+// A rule's message: at once, or after the write transaction that is open (never under the lock).
+void Show(const std::string& text) { ShowWhenUnlocked(text); }
 std::string Str(const db::DataSet& ds, const std::string& field) { return ds.FieldByName(field).AsString(); }
 int Int(const db::DataSet& ds, const std::string& field) {
   return static_cast<int>(ds.FieldByName(field).AsInteger());
