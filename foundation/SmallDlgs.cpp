@@ -335,7 +335,6 @@ bool TInputQueryForm::InputQuery(const std::string& caption, const std::string& 
 // FormDialogs
 
 bool FormDialogs::Confirm(const std::string& text, const std::string& caption) {
-  ui::ProbeDialog("confirmation", caption, text);
   if (MsgDialogForm) return MsgDialogForm->Confirm(text, caption);
   TMsgDialogForm form;
   return form.Confirm(text, caption);
@@ -343,7 +342,6 @@ bool FormDialogs::Confirm(const std::string& text, const std::string& caption) {
 
 std::optional<std::string> FormDialogs::Input(const std::string& caption, const std::string& prompt,
                                               const std::string& proposed) {
-  ui::ProbeDialog("input box", caption, prompt);
   std::string value = proposed;
   bool ok;
   if (InputQueryForm) {

@@ -10,10 +10,6 @@
 namespace ui {
 
 namespace {
-std::unique_ptr<DialogService>& Installed() {
-  static std::unique_ptr<DialogService> service = std::make_unique<QtDialogs>();
-  return service;
-}
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QWidget* Parent() { return QApplication::activeWindow(); }
 const char* KindName(ScriptedDialogs::Kind k) {
@@ -33,6 +29,65 @@ DialogProbe& Probe() {
   static DialogProbe probe;
   return probe;
 }
+
+void ProbeDialog(ScriptedDialogs::Kind kind, const std::string& caption, const std::string& text) {
+  if (Probe()) Probe()(std::string(KindName(kind)) + ": [" + caption + "] " + text);
+}
+
+// What SetDialogs installs around a service: each dialog passes the probe, then the service.
+class Probed final : public DialogService {
+ public:
+  using Kind = ScriptedDialogs::Kind;
+  explicit Probed(std::unique_ptr<DialogService> inner) : inner_(std::move(inner)) {}
+  void Message(const std::string& text, const std::string& caption, MsgKind kind) override {
+    ProbeDialog(Kind::Message, caption, text);
+    inner_->Message(text, caption, kind);
+  }
+  bool Confirm(const std::string& text, const std::string& caption) override {
+    ProbeDialog(Kind::Confirm, caption, text);
+    return inner_->Confirm(text, caption);
+  }
+  int ConfirmCancel(const std::string& text, const std::string& caption) override {
+    ProbeDialog(Kind::ConfirmCancel, caption, text);
+    return inner_->ConfirmCancel(text, caption);
+  }
+  std::optional<std::string> Input(const std::string& caption, const std::string& prompt,
+                                   const std::string& proposed) override {
+    ProbeDialog(Kind::Input, caption, prompt);
+    return inner_->Input(caption, prompt, proposed);
+  }
+  std::optional<std::string> OpenFile(const std::string& caption, const std::string& dir,
+                                      const std::string& filter) override {
+    ProbeDialog(Kind::OpenFile, caption, dir);
+    return inner_->OpenFile(caption, dir, filter);
+  }
+  std::optional<std::string> SaveFile(const std::string& caption, const std::string& proposed,
+                                      const std::string& filter) override {
+    ProbeDialog(Kind::SaveFile, caption, proposed);
+    return inner_->SaveFile(caption, proposed, filter);
+  }
+  std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& dir) override {
+    ProbeDialog(Kind::ChooseFolder, caption, dir);
+    return inner_->ChooseFolder(caption, dir);
+  }
+  std::optional<std::string> ChoosePrinter(const std::string& caption) override {
+    ProbeDialog(Kind::ChoosePrinter, caption, "");
+    return inner_->ChoosePrinter(caption);
+  }
+
+ private:
+  std::unique_ptr<DialogService> inner_;
+};
+
+std::unique_ptr<DialogService> Wrapped(std::unique_ptr<DialogService> service) {
+  if (!service || dynamic_cast<Probed*>(service.get())) return service;
+  return std::make_unique<Probed>(std::move(service));
+}
+
+std::unique_ptr<DialogService>& Installed() {
+  static std::unique_ptr<DialogService> service = Wrapped(std::make_unique<QtDialogs>());
+  return service;
+}
 }  // namespace
 
 DialogService& Dialogs() { return *Installed(); }
@@ -43,20 +98,15 @@ DialogProbe SetDialogProbe(DialogProbe probe) {
   return previous;
 }
 
-void ProbeDialog(const std::string& kind, const std::string& caption, const std::string& text) {
-  if (Probe()) Probe()(kind + ": [" + caption + "] " + text);
-}
-
 std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service) {
   auto previous = std::move(Installed());
-  Installed() = std::move(service);
+  Installed() = Wrapped(std::move(service));
   return previous;
 }
 
 // ---- Qt ----
 
 void QtDialogs::Message(const std::string& text, const std::string& caption, MsgKind kind) {
-  ProbeDialog("message", caption, text);
   const QString title = caption.empty() ? QApplication::applicationDisplayName() : Q(caption);
   switch (kind) {
     case MsgKind::Info: QMessageBox::information(Parent(), title, Q(text)); break;
@@ -66,14 +116,12 @@ void QtDialogs::Message(const std::string& text, const std::string& caption, Msg
 }
 
 bool QtDialogs::Confirm(const std::string& text, const std::string& caption) {
-  ProbeDialog("confirmation", caption, text);
   const QString title = caption.empty() ? QApplication::applicationDisplayName() : Q(caption);
   return QMessageBox::question(Parent(), title, Q(text), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
          QMessageBox::Yes;
 }
 
 int QtDialogs::ConfirmCancel(const std::string& text, const std::string& caption) {
-  ProbeDialog("yes/no/cancel question", caption, text);
   const QString title = caption.empty() ? QApplication::applicationDisplayName() : Q(caption);
   const auto r = QMessageBox::question(Parent(), title, Q(text),
                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel);
@@ -82,7 +130,6 @@ int QtDialogs::ConfirmCancel(const std::string& text, const std::string& caption
 
 std::optional<std::string> QtDialogs::Input(const std::string& caption, const std::string& prompt,
                                             const std::string& proposed) {
-  ProbeDialog("input box", caption, prompt);
   // The system's own button texts; the proposed value comes up selected.
   QInputDialog dlg(Parent());
   dlg.setWindowTitle(Q(caption));
@@ -97,7 +144,6 @@ std::optional<std::string> QtDialogs::Input(const std::string& caption, const st
 
 std::optional<std::string> QtDialogs::OpenFile(const std::string& caption, const std::string& dir,
                                                const std::string& filter) {
-  ProbeDialog("open-file dialog", caption, dir);
   const QString f = QFileDialog::getOpenFileName(Parent(), Q(caption), Q(dir), Q(filter));
   if (f.isEmpty()) return std::nullopt;
   return f.toStdString();
@@ -105,21 +151,18 @@ std::optional<std::string> QtDialogs::OpenFile(const std::string& caption, const
 
 std::optional<std::string> QtDialogs::SaveFile(const std::string& caption, const std::string& proposed,
                                                const std::string& filter) {
-  ProbeDialog("save-file dialog", caption, proposed);
   const QString f = QFileDialog::getSaveFileName(Parent(), Q(caption), Q(proposed), Q(filter));
   if (f.isEmpty()) return std::nullopt;
   return f.toStdString();
 }
 
 std::optional<std::string> QtDialogs::ChooseFolder(const std::string& caption, const std::string& dir) {
-  ProbeDialog("folder dialog", caption, dir);
   const QString f = QFileDialog::getExistingDirectory(Parent(), Q(caption), Q(dir));
   if (f.isEmpty()) return std::nullopt;
   return f.toStdString();
 }
 
 std::optional<std::string> QtDialogs::ChoosePrinter(const std::string& caption) {
-  ProbeDialog("print dialog", caption, "");
   QPrinter printer;
   QPrintDialog dlg(&printer, Parent());
   dlg.setWindowTitle(Q(caption));
@@ -138,7 +181,6 @@ std::vector<std::string> ScriptedDialogs::Messages() const {
 
 void ScriptedDialogs::Showing(const Shown& shown) {
   shown_.push_back(shown);
-  ProbeDialog(KindName(shown.kind), shown.caption, shown.text.empty() ? shown.proposed : shown.text);
   if (WhileShown) WhileShown(shown);
 }
 

@@ -5,10 +5,11 @@
 // shown and answers from a queue, so a test can assert the exact message and never blocks
 // on a modal box. A dialog that the queue does not expect fails the test loudly.
 //
-// Every service passes each dialog to the dialog probe before it comes up. No dialog may be
-// shown while this process holds the database write lock (other workstations would wait
-// for the user): the tests install a probe that fails the test when it is, the program one
-// that logs it. This layer itself knows no database.
+// Every dialog asked of Dialogs() passes the dialog probe before the installed service shows
+// it (SetDialogs puts the probe in front of whatever it installs). No dialog may be shown
+// while this process holds the database write lock (other workstations would wait for the
+// user): the tests install a probe that fails the test when it is. This layer itself knows
+// no database.
 #pragma once
 
 #include <deque>
@@ -45,17 +46,16 @@ class DialogService {
   virtual std::optional<std::string> ChoosePrinter(const std::string& caption) = 0;
 };
 
-// The installed service (QtDialogs until something else is installed).
+// The installed service (QtDialogs until something else is installed), behind the probe.
 DialogService& Dialogs();
-// Installs a service; returns the previous one.
+// Installs a service; returns the previous one (as installed: behind its probe, so that
+// installing it again restores exactly what was there).
 std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service);
 
 // The probe: called with a description of each dialog ("message: [caption] text") just
 // before it is shown. SetDialogProbe installs one (empty: none) and returns the previous.
 using DialogProbe = std::function<void(const std::string& dialog)>;
 DialogProbe SetDialogProbe(DialogProbe probe);
-// For DialogService implementations: runs the probe on a dialog about to come up.
-void ProbeDialog(const std::string& kind, const std::string& caption, const std::string& text);
 
 // Shorthands.
 inline void ShowMessage(const std::string& text) { Dialogs().Message(text); }

@@ -33,6 +33,25 @@ TEST(DialogProbe, SeesEveryDialogBeforeItIsAnswered) {
   EXPECT_EQ(order, want);
 }
 
+// Whatever service is installed, its dialogs pass the probe: a service of a test's own too.
+TEST(DialogProbe, StandsInFrontOfAnyInstalledService) {
+  struct Quiet : ui::ScriptedDialogs {};
+  std::vector<std::string> probed;
+  ui::DialogProbe installed = ui::SetDialogProbe([&probed](const std::string& d) { probed.push_back(d); });
+  auto* quiet = new Quiet;
+  auto previous = ui::SetDialogs(std::unique_ptr<ui::DialogService>(quiet));
+  ui::Dialogs().Message("一", "");
+  ui::DialogService* wrapped = &ui::Dialogs();
+  auto mine = ui::SetDialogs(std::move(previous));
+  previous = ui::SetDialogs(std::move(mine));  // installed again as it was: probed once, not twice
+  EXPECT_EQ(&ui::Dialogs(), wrapped);
+  ui::Dialogs().Message("二", "");
+  auto done = ui::SetDialogs(std::move(previous));  // keeps quiet alive for the checks below
+  ui::SetDialogProbe(std::move(installed));
+  EXPECT_EQ(probed, (std::vector<std::string>{"message: [] 一", "message: [] 二"}));
+  EXPECT_EQ(quiet->Messages(), (std::vector<std::string>{"一", "二"}));
+}
+
 TEST(DialogProbe, TheTestsProbeFailsADialogShownUnderAWrite) {
   QTemporaryDir dir;
   db::Session session("probe");

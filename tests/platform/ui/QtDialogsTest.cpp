@@ -63,10 +63,5 @@ TEST(QtDialogs, InputBoxCancelGivesNothing) {
     if (auto* b = Button(dlg, QDialogButtonBox::Cancel)) b->click();
     else dlg.reject();
   });
-  // The Qt service passes its dialogs to the probe too.
-  std::vector<std::string> probed;
-  ui::DialogProbe installed = ui::SetDialogProbe([&probed](const std::string& d) { probed.push_back(d); });
   EXPECT_EQ(dialogs.Input("標題", "請輸入", "abc"), std::nullopt);
-  ui::SetDialogProbe(std::move(installed));
-  EXPECT_EQ(probed, std::vector<std::string>{"input box: [標題] 請輸入"});
 }
