@@ -114,6 +114,8 @@ void TAcChkrFieldRules::HangOn(db::DataSet& ds) {
   on(FldFirmNo, RULE(AcChkr_FirmNoSetText));
   // After the module's own after-open has assigned its handlers.
   if (&ds == &dm_.AcChkr_) {
+    // Before the delete's lock (its box with nothing locked) and again under it.
+    Chain<DeleteGuard>(dm_.AcChkr_.BeforeDeleteWrite, this);
     Chain<DeleteGuard>(dm_.AcChkr_.BeforeDelete, this);
     Chain<WrittenHook>(dm_.AcChkr_.OnWritten, this);
   }

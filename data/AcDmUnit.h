@@ -81,29 +81,16 @@ class TAcDmWindow {
 // A table of the module
 // ---------------------------------------------------------------------------------------
 
-// A post or delete holds the database's write lock from its before-event to its commit. A
-// refusal made there through Refuse shows its message only after the rollback, so no message
-// box is up while other workstations wait for the lock. What a row's write brings with it
-// (header totals, carried keys) is written in TsTable's OnWritten and OnErased, inside the
-// row's transaction.
+// A post or delete holds the database's write lock from its before-event to its commit; a
+// refusal made there goes through Refuse (TsTable), whose message waits for the rollback.
+// What a row's write brings with it (header totals, carried keys) is written in TsTable's
+// OnWritten and OnErased, inside the row's transaction.
 class TAcDmTable : public TsTable {
- public:
-  // Shows text (after the rollback when inside a write) and aborts silently.
-  [[noreturn]] void Refuse(const std::string& text);
-
- protected:
-  void BeginWrite() override;
-  void CommitWrite() override;
-  void RollbackWrite() override;
-
- private:
-  bool writing_ = false;
-  std::string refusal_;
 };
 
-// A refusal in a before-post or before-delete rule: shows text (after the rollback when ds
-// is a TAcDmTable inside its write) and aborts silently.
-[[noreturn]] void AcDmRefuse(db::DataSet& ds, const std::string& text);
+// A refusal in a ledger rule (TsTable::Refuse): the message once no write is open, then a
+// silent abort.
+[[noreturn]] inline void AcDmRefuse(db::DataSet&, const std::string& text) { TsTable::Refuse(text); }
 
 // ---------------------------------------------------------------------------------------
 // The module

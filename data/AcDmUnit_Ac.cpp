@@ -21,17 +21,10 @@ int Int(const db::DataSet& ds, const std::string& field) {
   return static_cast<int>(ds.FieldByName(field).AsInteger());
 }
 
-void Show(const std::string& text) { ui::Dialogs().Message(text); }
+// A rule's message: at once, or after the write transaction that is open (never under the lock).
+void Show(const std::string& text) { ShowWhenUnlocked(text); }
 
 }  // namespace
-
-// A refusal of a before-post or before-delete rule: after the rollback on the module's own
-// tables, at once on any other dataset the rule was given to.
-void AcDmRefuse(db::DataSet& ds, const std::string& text) {
-  if (auto* t = dynamic_cast<TAcDmTable*>(&ds)) t->Refuse(text);
-  Show(text);
-  db::Abort();
-}
 
 namespace {
 
@@ -45,38 +38,6 @@ std::string Normalised(const std::string& date) {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------------------
-// TAcDmTable
-// ---------------------------------------------------------------------------------------
-
-void TAcDmTable::Refuse(const std::string& text) {
-  if (writing_)
-    refusal_ = text;
-  else
-    Show(text);
-  db::Abort();
-}
-
-void TAcDmTable::BeginWrite() {
-  TsTable::BeginWrite();
-  writing_ = true;
-}
-
-void TAcDmTable::CommitWrite() {
-  TsTable::CommitWrite();
-  writing_ = false;
-}
-
-void TAcDmTable::RollbackWrite() {
-  TsTable::RollbackWrite();
-  writing_ = false;
-  if (!refusal_.empty()) {
-    std::string text;
-    text.swap(refusal_);
-    Show(text);
-  }
-}
 
 // ---------------------------------------------------------------------------------------
 // Lock date

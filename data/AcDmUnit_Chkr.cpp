@@ -30,7 +30,8 @@ int Int(const db::DataSet& ds, const std::string& field) {
   return static_cast<int>(ds.FieldByName(field).AsInteger());
 }
 double Flt(const db::DataSet& ds, const std::string& field) { return ds.FieldByName(field).AsFloat(); }
-void Show(const std::string& text) { ui::Dialogs().Message(text); }
+// A rule's message: at once, or after the write transaction that is open (never under the lock).
+void Show(const std::string& text) { ShowWhenUnlocked(text); }
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // 借貸: "借" and "D" are the debit side, "貸" the credit side.

@@ -4,7 +4,6 @@
 
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
-#include "platform/ui/Dialogs.h"
 
 TDm* Dm = nullptr;
 
@@ -31,40 +30,6 @@ TDm::~TDm() {
   // Closing the tables below must not run the handlers on a half-destroyed module.
   for (db::DataSource* s : {&IoDs, &IoDailyDs, &FlowDs, &QryFlowDs, &Ds1, &Ds2}) s->OnDataChange = nullptr;
   if (Dm == this) Dm = nullptr;
-}
-
-// ---------------------------------------------------------------------------------------
-// TDmTable
-// ---------------------------------------------------------------------------------------
-
-void TDmTable::Refuse(const std::string& text) {
-  if (writing_)
-    refusal_ = text;
-  else
-    ui::Dialogs().Message(text);
-  db::Abort();
-}
-
-void TDmTable::BeginWrite() {
-  const db::DataSetState s = State();
-  if (BeforeWrite && (s == db::DataSetState::Edit || s == db::DataSetState::Insert)) BeforeWrite(*this);
-  TsTable::BeginWrite();
-  writing_ = true;
-}
-
-void TDmTable::CommitWrite() {
-  TsTable::CommitWrite();
-  writing_ = false;
-}
-
-void TDmTable::RollbackWrite() {
-  TsTable::RollbackWrite();
-  writing_ = false;
-  if (!refusal_.empty()) {
-    std::string text;
-    text.swap(refusal_);
-    ui::Dialogs().Message(text);
-  }
 }
 
 void TDm::SetWindows(TDmWindows* w) { windows_ = w ? w : defaultWindows_.get(); }
@@ -129,6 +94,7 @@ void TDm::DmCreate() {
   Flow_.AfterOpen = on(&TDm::Flow_AfterOpen);
   Flow_.OnNewRecord = on(&TDm::Flow_NewRecord);
   Flow_.BeforePost = on(&TDm::Flow_BeforePost);
+  Flow_.BeforeDeleteWrite = on(&TDm::Flow_BeforeDeleteWrite);
   Flow_.BeforeDelete = on(&TDm::Flow_BeforeDelete);
   table(FlowF_, "FlowF_", "Flow.db", "", nullptr);
   FlowF_.SetIndexFieldNames(flowIndex);

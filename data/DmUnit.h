@@ -123,25 +123,9 @@ class TDmWindows {
 
 // A post holds the database's write lock from BeforePost to its commit. Checks that may show
 // a box or open a picker therefore run in BeforeWrite, before the lock is taken, and
-// BeforePost keeps what must see the rows under the lock (numbering). A refusal made inside
-// the write through Refuse shows its message only after the rollback.
-class TDmTable : public TsTable {
- public:
-  // Runs at a post (not a delete) before its write transaction opens; an exception stops
-  // the post with the row still in edit or insert.
-  db::DataSet::Event BeforeWrite;
-  // Shows text (after the rollback when inside a write) and aborts silently.
-  [[noreturn]] void Refuse(const std::string& text);
-
- protected:
-  void BeginWrite() override;
-  void CommitWrite() override;
-  void RollbackWrite() override;
-
- private:
-  bool writing_ = false;
-  std::string refusal_;
-};
+// BeforePost keeps what must see the rows under the lock (numbering); a refusal there goes
+// through Refuse, whose message waits for the rollback.
+class TDmTable : public TsTable {};
 
 // ---------------------------------------------------------------------------------------
 // The module
@@ -224,6 +208,8 @@ class TDm {
   // Counterparty rules.
   void Flow_NewRecord(db::DataSet& ds);
   void Flow_BeforePost(db::DataSet& ds);
+  // Before a delete's write: a code is not deleted while the counterparty page is locked.
+  void Flow_BeforeDeleteWrite(db::DataSet& ds);
   void Flow_BeforeDelete(db::DataSet& ds);
   void Flow_FlowNameSetText(db::Field& f, const std::string& text);
   // The next counterparty code of the current pair for the prefix and width (the search

@@ -26,7 +26,8 @@ int Int(const db::DataSet& ds, const std::string& field) {
   return static_cast<int>(ds.FieldByName(field).AsInteger());
 }
 void Set(db::DataSet& ds, const std::string& field, const std::string& v) { ds.FieldByName(field).SetAsString(v); }
-void Show(const std::string& text) { ui::Dialogs().Message(text); }
+// A rule's message: at once, or after the write transaction that is open (never under the lock).
+void Show(const std::string& text) { ShowWhenUnlocked(text); }
 
 std::string FirstChar(const std::string& s) {
   if (s.empty()) return {};

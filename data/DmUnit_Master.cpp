@@ -8,7 +8,6 @@
 #include "data/DmUnit.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
-#include "platform/ui/Dialogs.h"
 
 namespace {
 
@@ -115,14 +114,13 @@ void TDm::Flow_BeforePost(db::DataSet& ds) {
   }
 }
 
+void TDm::Flow_BeforeDeleteWrite(db::DataSet& ds) {
+  if (!Trim(ds.FieldByName(FldFlowNo).AsString()).empty() && Windows().FlowEditLocked())
+    TsTable::Refuse("不可修改或刪除");
+}
+
 void TDm::Flow_BeforeDelete(db::DataSet& ds) {
-  if (!Trim(ds.FieldByName(FldFlowNo).AsString()).empty()) {
-    if (Windows().FlowEditLocked()) {
-      ui::Dialogs().Message("不可修改或刪除");
-      db::Abort();
-    }
-    return;
-  }
+  if (!Trim(ds.FieldByName(FldFlowNo).AsString()).empty()) return;
   // A blank code: every blank-code row of the current pair goes, in the same transaction as
   // this delete (which then finds its own row gone already).
   SourceOff off(FlowDs);

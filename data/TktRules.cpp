@@ -22,7 +22,8 @@ namespace {
 
 std::unique_ptr<TAcTktRules> installedAc;
 
-void Show(const std::string& text) { ui::Dialogs().Message(text); }
+// A rule's message: at once, or after the write transaction that is open (never under the lock).
+void Show(const std::string& text) { ShowWhenUnlocked(text); }
 std::string Str(const db::DataSet& ds, const std::string& field) { return ds.FieldByName(field).AsString(); }
 int Int(const db::DataSet& ds, const std::string& field) {
   return static_cast<int>(ds.FieldByName(field).AsInteger());
@@ -36,14 +37,6 @@ std::string Answer(const std::string& command, const std::string& caller = "") {
 }
 
 bool HasRow(db::DataSet& ds) { return ds.Active() && !ds.IsEmpty(); }
-
-// A refusal inside a post or delete: after the rollback where the table can defer it.
-[[noreturn]] void RefuseIn(db::DataSet& ds, const std::string& text) {
-  if (auto* t = dynamic_cast<TAcDmTable*>(&ds)) t->Refuse(text);
-  if (auto* t = dynamic_cast<TDmTable*>(&ds)) t->Refuse(text);
-  Show(text);
-  db::Abort();
-}
 
 std::string Q(const std::string& field) { return "\"" + field + "\""; }
 
@@ -220,13 +213,24 @@ bool NoteShown(TsTable& tkt, TsTable& rel) {
          tkt.State() == db::DataSetState::Browse;
 }
 
-void DeleteNoteOnConfirm(TsTable& tkt, const std::string& tktNo) {
+namespace {
+// tkt shows the note tktNo, neither cashed nor voided.
+bool NoteDeletable(TsTable& tkt, const std::string& tktNo) {
   tkt.OpenIfClosed();
-  if (!HasRow(tkt) || Str(tkt, FldTktNo) != tktNo) return;
-  if (Str(tkt, FldCashedDate) > "  010101" || Str(tkt, FldVoidDate) > "  010101") return;
-  if (!ui::Dialogs().Confirm("要刪除票據嗎：" + tktNo + " 請確定")) return;
-  if (!ui::Dialogs().Confirm("要刪除票據了：" + tktNo + " 最後確定")) return;
-  tkt.Delete();
+  if (!HasRow(tkt) || Str(tkt, FldTktNo) != tktNo) return false;
+  return !(Str(tkt, FldCashedDate) > "  010101" || Str(tkt, FldVoidDate) > "  010101");
+}
+}  // namespace
+
+bool AskDeleteNote(TsTable& tkt, const std::string& tktNo) {
+  if (!NoteDeletable(tkt, tktNo)) return false;
+  return ui::Dialogs().Confirm("要刪除票據嗎：" + tktNo + " 請確定") &&
+         ui::Dialogs().Confirm("要刪除票據了：" + tktNo + " 最後確定");
+}
+
+void DeleteAskedNote(TsTable& tkt, const std::string& tktNo) {
+  if (tkt.Active()) tkt.Refresh();  // another workstation may have cashed it since the question
+  if (NoteDeletable(tkt, tktNo)) tkt.Delete();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -255,7 +259,7 @@ void TAcTktRules::Caption(const std::string& text) {
 void TAcTktRules::LockCheck(db::DataSet& ds, const std::string& date, const std::string& message, bool cancel) {
   if (!TAcDm::AcDateLocked(date)) return;
   if (cancel) ds.Cancel();
-  RefuseIn(ds, message);
+  TsTable::Refuse(message);
 }
 
 TAcTktRules& InstallAcTktRules(TAcDm& dm) {
@@ -278,8 +282,10 @@ TAcTktRules& InstallAcTktRules(TAcDm& dm) {
   rel.BeforeInsert = [r](DS& ds) { r->AcRelTkt_BeforeInsert(ds); };
   rel.OnNewRecord = [r](DS& ds) { r->AcRelTkt_NewRecord(ds); };
   rel.BeforeEdit = [r](DS& ds) { r->AcRelTkt_BeforeEdit(ds); };
-  rel.BeforePost = [r](DS& ds) { r->AcRelTkt_BeforePost(ds); };
+  rel.BeforeWrite = [r](DS& ds) { r->AcRelTkt_BeforePost(ds); };
+  rel.BeforePost = [r](DS& ds) { r->AcRelTkt_NoteAtPost(ds); };
   rel.AfterPost = [r](DS& ds) { r->AcRelTkt_AfterPost(ds); };
+  rel.BeforeDeleteWrite = [r](DS& ds) { r->AcRelTkt_BeforeDeleteWrite(ds); };
   rel.BeforeDelete = [r](DS& ds) { r->AcRelTkt_BeforeDelete(ds); };
   rel.AfterCancel = [r](DS& ds) { r->AcRelTkt_AfterCancel(ds); };
   dm.AcRelTktDs.OnDataChange = [](db::DataSource&, db::Field*) {};
@@ -287,8 +293,8 @@ TAcTktRules& InstallAcTktRules(TAcDm& dm) {
   tkt.BeforeInsert = [r](DS& ds) { r->AcTkt_BeforeInsert(ds); };
   tkt.OnNewRecord = [r](DS& ds) { r->AcTkt_NewRecord(ds); };
   tkt.BeforeEdit = [r](DS& ds) { r->AcTkt_BeforeEditOrDelete(ds); };
-  tkt.BeforeDelete = [r](DS& ds) { r->AcTkt_BeforeEditOrDelete(ds); };
-  tkt.BeforePost = [r](DS& ds) { r->AcTkt_BeforePost(ds); };
+  tkt.BeforeDeleteWrite = [r](DS& ds) { r->AcTkt_BeforeEditOrDelete(ds); };
+  tkt.BeforeWrite = [r](DS& ds) { r->AcTkt_BeforePost(ds); };
   if (rel.Active()) r->AcRelTkt_AfterOpen(rel);
   if (tkt.Active()) r->AcTkt_AfterOpen(tkt);
   return *r;
@@ -299,7 +305,8 @@ TAcTktRules& InstallAcTktRules(TAcDm& dm) {
 void TAcTktRules::AcRelTkt_AfterOpen(db::DataSet& ds) {
   if (db::Field* f = ds.FindField(FldTktNo)) f->OnSetText = AC_TKT_TEXT(AcRelTkt_TktNoSetText);
   dm_.MnyDisplay(ds, {FldMny});
-  ds.BeforePost = [this](db::DataSet& d) { AcRelTkt_BeforePost(d); };
+  ds.BeforeWrite = [this](db::DataSet& d) { AcRelTkt_BeforePost(d); };
+  ds.BeforePost = [this](db::DataSet& d) { AcRelTkt_NoteAtPost(d); };
   ds.OnNewRecord = [this](db::DataSet& d) { AcRelTkt_NewRecord(d); };
   dm_.AcRelTktDs.SetDataSet(&dm_.AcRelTkt_);
 }
@@ -360,19 +367,22 @@ void TAcTktRules::AcRelTkt_BeforePost(db::DataSet& ds) {
   if (RulesOn) {
     if (!(Str(ds, FldCoNo) > " ") || !(Str(ds, FldTp) > " ")) {
       ds.Cancel();
-      RefuseIn(ds, "未指定公司編號或帳別");
+      TsTable::Refuse("未指定公司編號或帳別");
     }
     if (!(Str(ds, FldTktNo) > "  ")) {
       ds.Cancel();
-      RefuseIn(ds, "票據號碼 不可空白");
+      TsTable::Refuse("票據號碼 不可空白");
     }
     if (Str(ds, FldMnyTp) < "  ") {
       ds.Cancel();
-      RefuseIn(ds, "請先指定 金額別");
+      TsTable::Refuse("請先指定 金額別");
     }
   }
-  // A new link of kind 兌, 廢 or 退 refers to a note that must exist; refused before it is
-  // stored, so no link is left without its note.
+}
+
+// A new link of kind 兌, 廢 or 退 refers to a note that must exist; refused under the write
+// lock before the link is stored, so no link is left without its note.
+void TAcTktRules::AcRelTkt_NoteAtPost(db::DataSet& ds) {
   if (inserting_ && !CreatesNote(Str(ds, FldMnyTp))) {
     TsQuery q(*dm_.AcRelTkt_.GetDatabase());
     const bool exists = q.OpenSql("select 1 from Tkt where CoNo = :a and Tp = :b and " + Q(FldTktNo) + " = :c",
@@ -380,7 +390,7 @@ void TAcTktRules::AcRelTkt_BeforePost(db::DataSet& ds) {
     if (!exists) {
       const std::string msg = "票據新增 : 金額別 須為 (票收) or (票付) ";
       Caption(msg + "[" + CoName + "]");
-      RefuseIn(ds, msg);
+      TsTable::Refuse(msg);
     }
   }
 }
@@ -390,10 +400,16 @@ void TAcTktRules::AcRelTkt_AfterPost(db::DataSet&) {
   inserting_ = false;
 }
 
-void TAcTktRules::AcRelTkt_BeforeDelete(db::DataSet& ds) {
+void TAcTktRules::AcRelTkt_BeforeDeleteWrite(db::DataSet& ds) {
+  noteToDelete_.clear();
   LockCheck(ds, Str(ds, FldAcDate), "已鎖住 [" + LockAcYmd + "] 以前的傳票", true);
-  if (!RulesOn) return;
-  DeleteNoteOnConfirm(dm_.AcTkt_, Str(ds, FldTktNo));
+  if (RulesOn && AskDeleteNote(dm_.AcTkt_, Str(ds, FldTktNo))) noteToDelete_ = Str(ds, FldTktNo);
+}
+
+void TAcTktRules::AcRelTkt_BeforeDelete(db::DataSet&) {
+  std::string tktNo;
+  tktNo.swap(noteToDelete_);
+  if (!tktNo.empty()) DeleteAskedNote(dm_.AcTkt_, tktNo);
 }
 
 void TAcTktRules::AcRelTkt_TktNoSetText(db::Field& f, const std::string& text) {
@@ -476,7 +492,7 @@ void TAcTktRules::AcTkt_BeforePost(db::DataSet& ds) {
     const std::string msg = "票據關連之金額別=" + kind + "  票據之出納別=" + Str(ds, FldIoTp);
     Caption(msg);
     ds.Cancel();
-    RefuseIn(ds, msg);
+    TsTable::Refuse(msg);
   }
   if (!RulesOn) return;
   const std::string issue = Trim(Str(ds, FldIssueDate)), due = Trim(Str(ds, FldDueDate));
@@ -484,7 +500,7 @@ void TAcTktRules::AcTkt_BeforePost(db::DataSet& ds) {
   // Dates compare as stored (same style, same alignment).
   const std::string issueS = Str(ds, FldIssueDate), dueS = Str(ds, FldDueDate);
   const std::string cashedS = Str(ds, FldCashedDate), voidS = Str(ds, FldVoidDate);
-  auto stop = [&ds](const std::string& m) { RefuseIn(ds, m); };
+  auto stop = [](const std::string& m) { TsTable::Refuse(m); };
   const std::string first = NthChar(kind, 0);
   if (kind == "票付") {
     if (issue.empty()) stop("開票日 ? ");

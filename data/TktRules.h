@@ -12,6 +12,8 @@
 // cashier line), IoTkt_ and the register Tkt_. Each installer hangs the rules on the module's
 // tables (event handlers, and the field rules again at every open) and sets the views' order
 // and master fields; the rules objects live until the next install or the end of the run.
+// Checks and questions run before a post's or delete's write lock (BeforeWrite,
+// BeforeDeleteWrite); what must see the stored rows runs inside it.
 //
 // The note windows reach the rules through TTktBoxes (their numbering boxes, the money-kind
 // choices of the link grid, their caption). Saving a link through PostRelTktAdopting lets one
@@ -99,8 +101,12 @@ void NoteSavAccNoSetText(db::Field& f, const std::string& text);
 // The note view tkt shows, browsing, the note of the current link of rel.
 bool NoteShown(TsTable& tkt, TsTable& rel);
 // A link numbered tktNo is being deleted: its note (the current row of tkt when it is that
-// note and neither cashed nor voided) is deleted too when the user confirms twice.
-void DeleteNoteOnConfirm(TsTable& tkt, const std::string& tktNo);
+// note and neither cashed nor voided) goes too when the user confirms twice. The questions
+// come before the delete's write (AskDeleteNote, true for two yes); inside it,
+// DeleteAskedNote deletes the note when it is still there and still neither cashed nor
+// voided, as read under the write lock.
+bool AskDeleteNote(TsTable& tkt, const std::string& tktNo);
+void DeleteAskedNote(TsTable& tkt, const std::string& tktNo);
 
 // Which voucher key a note window puts into a link.
 enum class TTktSide { Ledger, Cashier };
@@ -142,8 +148,13 @@ class TAcTktRules {
   void AcRelTkt_BeforeInsert(db::DataSet& ds);
   void AcRelTkt_NewRecord(db::DataSet& ds);
   void AcRelTkt_BeforeEdit(db::DataSet& ds);
+  // Before the write lock: the checks of a link post.
   void AcRelTkt_BeforePost(db::DataSet& ds);
+  // Inside the write: a 兌, 廢 or 退 link needs its note.
+  void AcRelTkt_NoteAtPost(db::DataSet& ds);
   void AcRelTkt_AfterPost(db::DataSet& ds);
+  // Before the delete's write: the lock date and the note question; inside it, the note.
+  void AcRelTkt_BeforeDeleteWrite(db::DataSet& ds);
   void AcRelTkt_BeforeDelete(db::DataSet& ds);
   void AcRelTkt_AfterCancel(db::DataSet& ds);
   void AcRelTkt_TktNoSetText(db::Field& f, const std::string& text);
@@ -152,6 +163,7 @@ class TAcTktRules {
   void AcTkt_BeforeInsert(db::DataSet& ds);
   void AcTkt_NewRecord(db::DataSet& ds);
   void AcTkt_BeforeEditOrDelete(db::DataSet& ds);
+  // Before the write lock: the checks and warnings of a note post.
   void AcTkt_BeforePost(db::DataSet& ds);
   void AcTkt_PayAccNoSetText(db::Field& f, const std::string& text);
 
@@ -163,6 +175,7 @@ class TAcTktRules {
   TTktBoxes* boxes_;
   std::vector<db::Value> editKey_;
   bool inserting_ = false;
+  std::string noteToDelete_;  // confirmed before a link delete's write, deleted inside it
 };
 
 // Hangs the ledger-side rules on AcRelTkt_ and AcTkt_ (their after-open handlers install the
@@ -196,6 +209,8 @@ class TIoTktRules {
   // Inside the write: a 兌, 廢 or 退 link needs its note.
   void IoRelTkt_NoteAtPost(db::DataSet& ds);
   void IoRelTkt_AfterPost(db::DataSet& ds);
+  // Before the delete's write: the note question; inside it, the note.
+  void IoRelTkt_BeforeDeleteWrite(db::DataSet& ds);
   void IoRelTkt_BeforeDelete(db::DataSet& ds);
   void IoRelTkt_AfterCancel(db::DataSet& ds);
   void IoRelTkt_TktNoSetText(db::Field& f, const std::string& text);
@@ -215,6 +230,7 @@ class TIoTktRules {
   TTktBoxes* boxes_;
   std::vector<db::Value> editKey_;
   bool inserting_ = false;
+  std::string noteToDelete_;  // confirmed before a link delete's write, deleted inside it
 };
 
 // Sets TDm::AreaRules.IoRelTkt, .IoTkt and .Tkt, binds the rules that must be in place

@@ -1,9 +1,9 @@
 // Cashier-side rules of the note views: IoRelTkt_ (links of the current cashier line),
 // IoTkt_ (the note of the current link) and the register Tkt_.
 //
-// The checks that show a box run before the post's write lock (TDmTable::BeforeWrite); the
-// check that a 兌, 廢 or 退 link names a stored note runs inside the write, so the note cannot
-// go between the check and the write.
+// The checks that show a box run before the post's write lock (BeforeWrite); the check that
+// a 兌, 廢 or 退 link names a stored note runs inside the write, so the note cannot go between
+// the check and the write. A link delete asks about its note before its write likewise.
 #include <algorithm>
 
 #include "data/DmUnit.h"
@@ -11,7 +11,6 @@
 #include "data/TktRules.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
-#include "platform/ui/Dialogs.h"
 
 TIoTktRules* IoTktRules = nullptr;
 
@@ -19,7 +18,8 @@ namespace {
 
 std::unique_ptr<TIoTktRules> installedIo;
 
-void Show(const std::string& text) { ui::Dialogs().Message(text); }
+// A rule's message: at once, or after the write transaction that is open (never under the lock).
+void Show(const std::string& text) { ShowWhenUnlocked(text); }
 std::string Str(const db::DataSet& ds, const std::string& field) { return ds.FieldByName(field).AsString(); }
 int Int(const db::DataSet& ds, const std::string& field) {
   return static_cast<int>(ds.FieldByName(field).AsInteger());
@@ -103,9 +103,10 @@ void TIoTktRules::IoRelTkt_Rules(db::DataSet& ds) {
   ds.BeforeEdit = [this](DS& d) { IoRelTkt_BeforeEdit(d); };
   ds.BeforePost = [this](DS& d) { IoRelTkt_NoteAtPost(d); };
   ds.AfterPost = [this](DS& d) { IoRelTkt_AfterPost(d); };
+  ds.BeforeDeleteWrite = [this](DS& d) { IoRelTkt_BeforeDeleteWrite(d); };
   ds.BeforeDelete = [this](DS& d) { IoRelTkt_BeforeDelete(d); };
   ds.AfterCancel = [this](DS& d) { IoRelTkt_AfterCancel(d); };
-  if (auto* t = dynamic_cast<TDmTable*>(&ds)) t->BeforeWrite = [this](DS& d) { IoRelTkt_BeforePost(d); };
+  ds.BeforeWrite = [this](DS& d) { IoRelTkt_BeforePost(d); };
 }
 
 void TIoTktRules::IoRelTkt_BeforeInsert(db::DataSet& ds) {
@@ -161,9 +162,7 @@ void TIoTktRules::IoRelTkt_NoteAtPost(db::DataSet& ds) {
     return;
   const std::string msg = "票據新增 : 金額別 須為 (票收) or (票付)    [" + CoName + "]";
   dm_.Windows().SetIoCaption(msg);
-  if (auto* t = dynamic_cast<TDmTable*>(&ds)) t->Refuse(msg);
-  Show(msg);
-  db::Abort();
+  TsTable::Refuse(msg);
 }
 
 void TIoTktRules::IoRelTkt_AfterPost(db::DataSet&) {
@@ -173,9 +172,15 @@ void TIoTktRules::IoRelTkt_AfterPost(db::DataSet&) {
   if (boxes_->PrevNoText() > "  ") boxes_->SetPrevNoText(TktSeqText);
 }
 
-void TIoTktRules::IoRelTkt_BeforeDelete(db::DataSet& ds) {
-  if (!RulesOn) return;
-  DeleteNoteOnConfirm(dm_.IoTkt_, Str(ds, FldTktNo));
+void TIoTktRules::IoRelTkt_BeforeDeleteWrite(db::DataSet& ds) {
+  noteToDelete_.clear();
+  if (RulesOn && AskDeleteNote(dm_.IoTkt_, Str(ds, FldTktNo))) noteToDelete_ = Str(ds, FldTktNo);
+}
+
+void TIoTktRules::IoRelTkt_BeforeDelete(db::DataSet&) {
+  std::string tktNo;
+  tktNo.swap(noteToDelete_);
+  if (!tktNo.empty()) DeleteAskedNote(dm_.IoTkt_, tktNo);
 }
 
 void TIoTktRules::IoRelTkt_TktNoSetText(db::Field& f, const std::string& text) {
@@ -212,7 +217,7 @@ void TIoTktRules::IoTkt_Rules(db::DataSet& ds) {
   ds.BeforeInsert = [this](DS& d) { IoTkt_BeforeInsert(d); };
   ds.OnNewRecord = [this](DS& d) { IoTkt_NewRecord(d); };
   ds.AfterPost = nullptr;
-  if (auto* t = dynamic_cast<TDmTable*>(&ds)) t->BeforeWrite = [this](DS& d) { IoTkt_BeforePost(d); };
+  ds.BeforeWrite = [this](DS& d) { IoTkt_BeforePost(d); };
 }
 
 void TIoTktRules::IoTkt_BeforeInsert(db::DataSet& ds) {

@@ -274,7 +274,7 @@ void TsTable::InternalPost(bool inserting, const db::Row& original, db::Row& buf
       db::Table::InternalPost(inserting, original, buffer);
       if (cascade) Cascade();
     } catch (const ECascadeAbort& e) {
-      if (depth == 1) cascadeMessage_ = e.Message();
+      if (depth == 1) ShowWhenUnlocked(e.Message());
       throw;
     }
     if (OnWritten) OnWritten(inserting);
@@ -291,11 +291,15 @@ void TsTable::InternalDelete(const db::Row& row) {
 void TsTable::RollbackWrite() {
   db::Table::RollbackWrite();
   if (auto* d = GetDatabase()) d->Touch();  // cursors that read rolled-back rows re-read
-  if (!cascadeMessage_.empty()) {
-    std::string msg;
-    msg.swap(cascadeMessage_);
-    ui::Dialogs().Message(msg);
-  }
+}
+
+void ShowWhenUnlocked(const std::string& text) {
+  db::WhenUnlocked([text] { ui::Dialogs().Message(text); });
+}
+
+void TsTable::Refuse(const std::string& text) {
+  ShowWhenUnlocked(text);
+  db::Abort();
 }
 
 void TsTable::Cascade() {
@@ -364,18 +368,25 @@ void TsTable::DoAfterPost() {
   db::Table::DoAfterPost();
 }
 
-void TsTable::DoBeforeDelete() {
-  if (isMaster) {
-    for (int slot = 0; slot < kMaxDetails && Linked(slot); ++slot) {
-      db::Table& detail = *Details[slot];
-      if (!detail.Active()) detail.Open();
-      detail.First();
-      if (!detail.Eof() && !AllowDeleteMaster) {
-        ui::Dialogs().Message("[" + chName + "] 還有下層記錄 : [" + DisplayName(detail) + "] 不可刪除");
-        db::Abort();
-      }
-    }
+void TsTable::GuardDetails() {
+  if (!isMaster) return;
+  for (int slot = 0; slot < kMaxDetails && Linked(slot); ++slot) {
+    db::Table& detail = *Details[slot];
+    if (!detail.Active()) detail.Open();
+    detail.First();
+    if (!detail.Eof() && !AllowDeleteMaster) Refuse("[" + chName + "] 還有下層記錄 : [" + DisplayName(detail) + "] 不可刪除");
   }
+}
+
+// The guard runs before the lock, so that its box comes up with nothing locked, and again
+// under it, since another workstation may have added a detail row in between.
+void TsTable::DoBeforeDeleteWrite() {
+  GuardDetails();
+  db::Table::DoBeforeDeleteWrite();
+}
+
+void TsTable::DoBeforeDelete() {
+  GuardDetails();
   db::Table::DoBeforeDelete();
 }
 

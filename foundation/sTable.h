@@ -14,14 +14,19 @@
 //
 // Hooks run around the data modules' events in this order: before edit (note the old key
 // values, then the event), before post (the event, then note the new key values), the write
-// with the cascade and OnWritten, after post (flush, then the event), before delete (guard,
-// then the event), the delete and OnErased, after delete (flush, then the event).
+// with the cascade and OnWritten, after post (flush, then the event), before the delete's
+// write (guard, then the event), before delete (guard again under the write lock, then the
+// event), the delete and OnErased, after delete (flush, then the event).
 //
 // OnWritten and OnErased are where a data module writes what belongs to the row (a header's
 // totals, the rows that hold its key): they run right after the row's write or delete, inside
 // its transaction, so the row and everything they write commit or roll back together. Inside
 // a batch's own transaction a savepoint stands in for the post's, so that a failure undoes
 // the row and their writes but not the batch's earlier work.
+//
+// No box is up while this process holds the write lock: a rule refuses through Refuse, whose
+// message waits for the end of the write transaction (the rollback its abort causes), and
+// a failed cascade's message likewise.
 #pragma once
 
 #include <array>
@@ -38,8 +43,7 @@ class QDialog;
 class QListWidget;
 
 // Thrown out of a post whose key cascade failed; silent, its message is shown by the master
-// that started the cascade once the change is rolled back (no box stays up while the write
-// lock is held).
+// that started the cascade once the change is rolled back.
 class ECascadeAbort : public db::EAbort {
  public:
   explicit ECascadeAbort(std::string message) : message_(std::move(message)) {}
@@ -50,6 +54,10 @@ class ECascadeAbort : public db::EAbort {
 };
 
 class TsFieldChooser;
+
+// A message box once this process holds no write transaction: at once outside one, else
+// right after its commit or rollback (db::WhenUnlocked).
+void ShowWhenUnlocked(const std::string& text);
 
 // Escapes a value for a record-filter condition: the value in single quotes, a quote doubled,
 // so that a typed value cannot change the condition.
@@ -95,10 +103,15 @@ class TsTable : public db::Table {
   std::function<void(bool inserting)> OnWritten;
   std::function<void()> OnErased;
 
+  // A rule's refusal: shows text through ShowWhenUnlocked (after the rollback when raised
+  // inside a post's or delete's write) and aborts the operation silently.
+  [[noreturn]] static void Refuse(const std::string& text);
+
  protected:
   void DoBeforeEdit() override;
   void DoBeforePost() override;
   void DoAfterPost() override;
+  void DoBeforeDeleteWrite() override;
   void DoBeforeDelete() override;
   void DoAfterDelete() override;
   void InternalPost(bool inserting, const db::Row& original, db::Row& buffer) override;
@@ -113,6 +126,8 @@ class TsTable : public db::Table {
   std::vector<std::string> LinkFields(int slot) const;
   std::vector<std::string> CurrentValues(const std::vector<std::string>& fields) const;
   bool KeyChanged() const;
+  // Refuses the delete of a master that still has detail rows (unless AllowDeleteMaster).
+  void GuardDetails();
   void Cascade();
   void CascadeSlot(int slot);
 
@@ -120,7 +135,6 @@ class TsTable : public db::Table {
   std::array<std::array<std::string, kMaxLinkFields>, kMaxDetails> newKeys_{};
   bool wasEditing_ = false;
   bool inCascade_ = false;
-  std::string cascadeMessage_;  // shown after the rollback of a failed cascade
   std::set<std::string> marked_;  // fields chosen in the field chooser during the run
 };
 

@@ -57,6 +57,8 @@ class Connection {
   virtual void BeginWrite() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
+  // A write transaction is open on this connection (it holds the write lock).
+  virtual bool InWriteTransaction() const = 0;
 
   // Dialect.
   virtual std::string QuoteIdent(std::string_view name) const = 0;

@@ -410,10 +410,12 @@ void DataSet::DoOnNewRecord() { if (OnNewRecord) OnNewRecord(*this); }
 void DataSet::DoAfterInsert() { if (AfterInsert) AfterInsert(*this); }
 void DataSet::DoBeforeEdit() { if (BeforeEdit) BeforeEdit(*this); }
 void DataSet::DoAfterEdit() { if (AfterEdit) AfterEdit(*this); }
+void DataSet::DoBeforeWrite() { if (BeforeWrite) BeforeWrite(*this); }
 void DataSet::DoBeforePost() { if (BeforePost) BeforePost(*this); }
 void DataSet::DoAfterPost() { if (AfterPost) AfterPost(*this); }
 void DataSet::DoBeforeCancel() { if (BeforeCancel) BeforeCancel(*this); }
 void DataSet::DoAfterCancel() { if (AfterCancel) AfterCancel(*this); }
+void DataSet::DoBeforeDeleteWrite() { if (BeforeDeleteWrite) BeforeDeleteWrite(*this); }
 void DataSet::DoBeforeDelete() { if (BeforeDelete) BeforeDelete(*this); }
 void DataSet::DoAfterDelete() { if (AfterDelete) AfterDelete(*this); }
 void DataSet::DoBeforeScroll() { if (BeforeScroll) BeforeScroll(*this); }
@@ -849,6 +851,9 @@ void DataSet::Post() {
   if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
     throw EDatabaseError((Name.empty() ? std::string("Dataset") : Name) + ": not in edit or insert mode");
   NotifySources(DataEvent::UpdateData, nullptr);
+  DoBeforeWrite();
+  // A handler cancelled the change: nothing to write.
+  if (state_ != DataSetState::Edit && state_ != DataSetState::Insert) return;
   const bool inserting = state_ == DataSetState::Insert;
   BeginWrite();
   Row written;
@@ -924,6 +929,7 @@ void DataSet::Delete() {
   }
   if (!hasRow_) throw EDatabaseError((Name.empty() ? std::string("Dataset") : Name) + ": cannot perform this operation on an empty dataset");
   if (!CanModify()) throw EDatabaseError((Name.empty() ? std::string("Dataset") : Name) + ": cannot modify a read-only dataset");
+  DoBeforeDeleteWrite();
   Row row = state_ == DataSetState::Edit ? original_ : buffer_;
   BeginWrite();
   try {

@@ -6,11 +6,12 @@
 //   Close:  BeforeClose, (close), AfterClose
 //   Insert/Append: BeforeInsert, BeforeScroll, (new buffer), OnNewRecord, AfterInsert, AfterScroll
 //   Edit:   BeforeEdit, (edit), AfterEdit
-//   Post:   (write transaction begins) BeforePost, InternalPost (the write), commit, the row
-//           becomes current again (repositioned when it left the range or filter), AfterPost
+//   Post:   BeforeWrite, (write transaction begins) BeforePost, InternalPost (the write),
+//           commit, the row becomes current again (repositioned when it left the range or
+//           filter), AfterPost
 //   Cancel: BeforeCancel, (old buffer back), AfterCancel
-//   Delete: (write transaction begins) BeforeDelete, InternalDelete, commit, the next row
-//           becomes current, AfterDelete
+//   Delete: BeforeDeleteWrite, (write transaction begins) BeforeDelete, InternalDelete,
+//           commit, the next row becomes current, AfterDelete
 //   Moves:  BeforeScroll, (move), AfterScroll; OnCalcFields whenever a row becomes current.
 // Each event is raised through a protected virtual DoXxx (DoBeforePost, DoAfterPost, ...) that
 // a subclass overrides to put its own steps around the handler (call the base to raise it).
@@ -19,7 +20,11 @@
 //
 // BeforePost and BeforeDelete run inside the write transaction (joined when a batch opened
 // one), so numbering read there ("highest + 1") is read under the write lock: two workstations
-// never take the same number. Other writers wait (busy timeout) while it is open.
+// never take the same number. Other writers wait (busy timeout) while it is open, so nothing
+// there may wait for the user: checks that show a box or ask a question belong in
+// BeforeWrite and BeforeDeleteWrite, which run before the transaction opens; what they
+// decided on rows another workstation may change meanwhile is read again inside it, and a
+// refusal found there is shown only once the transaction has ended (db::WhenUnlocked).
 // Handlers are std::function members, assignable and removable at any time. Abort() inside a
 // handler throws EAbort out of the operation: the dataset stays as it was before the
 // operation (a refused post stays in Edit or Insert); any other exception does the same and
@@ -285,9 +290,9 @@ class DataSet {
   Event BeforeOpen, AfterOpen, BeforeClose, AfterClose;
   Event BeforeInsert, OnNewRecord, AfterInsert;
   Event BeforeEdit, AfterEdit;
-  Event BeforePost, AfterPost;
+  Event BeforeWrite, BeforePost, AfterPost;
   Event BeforeCancel, AfterCancel;
-  Event BeforeDelete, AfterDelete;
+  Event BeforeDeleteWrite, BeforeDelete, AfterDelete;
   Event BeforeScroll, AfterScroll;
   Event BeforeRefresh, AfterRefresh;
   Event OnCalcFields;
@@ -315,10 +320,12 @@ class DataSet {
   virtual void DoAfterInsert();
   virtual void DoBeforeEdit();
   virtual void DoAfterEdit();
+  virtual void DoBeforeWrite();
   virtual void DoBeforePost();
   virtual void DoAfterPost();
   virtual void DoBeforeCancel();
   virtual void DoAfterCancel();
+  virtual void DoBeforeDeleteWrite();
   virtual void DoBeforeDelete();
   virtual void DoAfterDelete();
   virtual void DoBeforeScroll();

@@ -60,6 +60,33 @@ LockTables& Locks() {
 }
 std::map<std::string, LockState>& LockStates() { return Locks().states; }
 
+// Every Database object of the process, for WriteTransactionOpen. Never destroyed: static
+// sessions close their databases after function-local statics made later are gone.
+std::vector<const Database*>& LiveDatabases() {
+  static auto* v = new std::vector<const Database*>;
+  return *v;
+}
+
+// What WhenUnlocked keeps until the last write transaction has ended.
+std::vector<std::function<void()>>& Unlocked() {
+  static auto* v = new std::vector<std::function<void()>>;
+  return *v;
+}
+
+// Called wherever a write transaction may have ended.
+void RunUnlocked() {
+  auto& queue = Unlocked();
+  if (queue.empty() || WriteTransactionOpen()) return;
+  std::vector<std::function<void()>> due;
+  due.swap(queue);
+  for (auto& f : due) {
+    try {
+      f();
+    } catch (...) {
+    }
+  }
+}
+
 int LockFd(const std::string& path) {
   auto& fds = Locks().fds;
   auto it = fds.find(path);
@@ -119,9 +146,32 @@ std::string LockMessage(const std::string& table, const std::string& holderFile 
 // ---------------------------------------------------------------- Database
 
 Database::Database(Session& session, std::string name, std::string folder)
-    : session_(session), name_(std::move(name)), folder_(std::move(folder)) {}
+    : session_(session), name_(std::move(name)), folder_(std::move(folder)) {
+  LiveDatabases().push_back(this);
+}
 
-Database::~Database() { Close(); }
+Database::~Database() {
+  Close();
+  auto& live = LiveDatabases();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+bool Database::WriteTransactionOpen() const { return conn_ && conn_->InWriteTransaction(); }
+
+bool WriteTransactionOpen() {
+  for (const Database* d : LiveDatabases())
+    if (d->WriteTransactionOpen()) return true;
+  return false;
+}
+
+void WhenUnlocked(std::function<void()> f) {
+  if (!f) return;
+  if (!WriteTransactionOpen()) {
+    f();
+    return;
+  }
+  Unlocked().push_back(std::move(f));
+}
 
 std::string Database::FilePath() const {
   std::string f = folder_;
@@ -142,6 +192,7 @@ void Database::Open() {
 
 void Database::Close() {
   if (!conn_) return;
+  const bool ended = userTxn_ || conn_->InWriteTransaction();
   if (userTxn_) {
     conn_->Rollback();
     userTxn_ = false;
@@ -150,6 +201,7 @@ void Database::Close() {
   conn_.reset();
   defs_.clear();
   schemaVersion_ = -1;
+  if (ended) RunUnlocked();
 }
 
 Connection& Database::Conn() {
@@ -175,6 +227,7 @@ void Database::Commit() {
   conn_->Commit();
   userTxn_ = false;
   Touch();
+  RunUnlocked();
 }
 
 void Database::Rollback() {
@@ -182,6 +235,7 @@ void Database::Rollback() {
   conn_->Rollback();
   userTxn_ = false;
   Touch();
+  RunUnlocked();
 }
 
 uint64_t Database::Serial() const { return serial_ ? *serial_ : 0; }
@@ -351,6 +405,7 @@ void Database::WriteScope::Commit() {
     db_.session_.EndTableWrite(db_, table_);
     readLocked_ = false;
   }
+  if (owner_) RunUnlocked();
 }
 
 Database::WriteScope::~WriteScope() {
@@ -360,6 +415,7 @@ Database::WriteScope::~WriteScope() {
     db_.Touch();
   }
   if (readLocked_) db_.session_.EndTableWrite(db_, table_);
+  if (owner_ && !done_) RunUnlocked();
 }
 
 // ---------------------------------------------------------------- Session

@@ -9,7 +9,10 @@
 //
 // Transactions: every post and delete is its own write transaction, committed (on disk)
 // before its after-event, unless a batch opened one with StartTransaction; then the posts
-// join it and Commit or Rollback ends all of them together.
+// join it and Commit or Rollback ends all of them together. While a write transaction is
+// open this process holds the database's write lock and every other workstation's write
+// waits; WriteTransactionOpen says so, and WhenUnlocked keeps what must not happen meanwhile
+// (a message box) until the last one has ended.
 //
 // Table locks (LockTable/UnlockTable): a write lock per table, re-entrant within the process,
 // held as an open-file-description lock on one byte of the lock file "quillon.lck" in the
@@ -22,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -94,6 +98,8 @@ class Database {
     std::string table_;
     bool readLocked_ = false;
   };
+  // This database's connection has a write transaction open.
+  bool WriteTransactionOpen() const;
   // Bumped on every write through this process; cursors re-read when it moved.
   uint64_t Serial() const;
   void Touch();
@@ -177,5 +183,15 @@ class Session {
 
 // The program's default session (created on first use).
 Session& DefaultSession();
+
+// True while a write transaction of this process is open on any of its databases (a post,
+// a delete, a batch, a write scope): the process then holds that database's write lock.
+// Costs one look per open database.
+bool WriteTransactionOpen();
+
+// Runs f at once when WriteTransactionOpen() is false, else as soon as this process's last
+// write transaction has ended (commit or rollback), in the order given. f must not throw
+// (an exception out of it is dropped), because it may run while a rollback unwinds.
+void WhenUnlocked(std::function<void()> f);
 
 }  // namespace db

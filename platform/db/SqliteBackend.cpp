@@ -252,6 +252,7 @@ class SqliteConnection : public Connection {
       sqlite3_free(err);
     }
   }
+  bool InWriteTransaction() const override { return sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE; }
 
   std::string QuoteIdent(std::string_view name) const override { return Quote(name); }
   std::string TextCollation(bool nc) const override { return nc ? "BIG5NC" : "BIG5"; }

@@ -10,10 +10,6 @@
 namespace ui {
 
 namespace {
-std::unique_ptr<DialogService>& Installed() {
-  static std::unique_ptr<DialogService> service = std::make_unique<QtDialogs>();
-  return service;
-}
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QWidget* Parent() { return QApplication::activeWindow(); }
 const char* KindName(ScriptedDialogs::Kind k) {
@@ -29,13 +25,82 @@ const char* KindName(ScriptedDialogs::Kind k) {
   }
   return "dialog";
 }
+DialogProbe& Probe() {
+  static DialogProbe probe;
+  return probe;
+}
+
+void ProbeDialog(ScriptedDialogs::Kind kind, const std::string& caption, const std::string& text) {
+  if (Probe()) Probe()(std::string(KindName(kind)) + ": [" + caption + "] " + text);
+}
+
+// What SetDialogs installs around a service: each dialog passes the probe, then the service.
+class Probed final : public DialogService {
+ public:
+  using Kind = ScriptedDialogs::Kind;
+  explicit Probed(std::unique_ptr<DialogService> inner) : inner_(std::move(inner)) {}
+  void Message(const std::string& text, const std::string& caption, MsgKind kind) override {
+    ProbeDialog(Kind::Message, caption, text);
+    inner_->Message(text, caption, kind);
+  }
+  bool Confirm(const std::string& text, const std::string& caption) override {
+    ProbeDialog(Kind::Confirm, caption, text);
+    return inner_->Confirm(text, caption);
+  }
+  int ConfirmCancel(const std::string& text, const std::string& caption) override {
+    ProbeDialog(Kind::ConfirmCancel, caption, text);
+    return inner_->ConfirmCancel(text, caption);
+  }
+  std::optional<std::string> Input(const std::string& caption, const std::string& prompt,
+                                   const std::string& proposed) override {
+    ProbeDialog(Kind::Input, caption, prompt);
+    return inner_->Input(caption, prompt, proposed);
+  }
+  std::optional<std::string> OpenFile(const std::string& caption, const std::string& dir,
+                                      const std::string& filter) override {
+    ProbeDialog(Kind::OpenFile, caption, dir);
+    return inner_->OpenFile(caption, dir, filter);
+  }
+  std::optional<std::string> SaveFile(const std::string& caption, const std::string& proposed,
+                                      const std::string& filter) override {
+    ProbeDialog(Kind::SaveFile, caption, proposed);
+    return inner_->SaveFile(caption, proposed, filter);
+  }
+  std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& dir) override {
+    ProbeDialog(Kind::ChooseFolder, caption, dir);
+    return inner_->ChooseFolder(caption, dir);
+  }
+  std::optional<std::string> ChoosePrinter(const std::string& caption) override {
+    ProbeDialog(Kind::ChoosePrinter, caption, "");
+    return inner_->ChoosePrinter(caption);
+  }
+
+ private:
+  std::unique_ptr<DialogService> inner_;
+};
+
+std::unique_ptr<DialogService> Wrapped(std::unique_ptr<DialogService> service) {
+  if (!service || dynamic_cast<Probed*>(service.get())) return service;
+  return std::make_unique<Probed>(std::move(service));
+}
+
+std::unique_ptr<DialogService>& Installed() {
+  static std::unique_ptr<DialogService> service = Wrapped(std::make_unique<QtDialogs>());
+  return service;
+}
 }  // namespace
 
 DialogService& Dialogs() { return *Installed(); }
 
+DialogProbe SetDialogProbe(DialogProbe probe) {
+  DialogProbe previous = std::move(Probe());
+  Probe() = std::move(probe);
+  return previous;
+}
+
 std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service) {
   auto previous = std::move(Installed());
-  Installed() = std::move(service);
+  Installed() = Wrapped(std::move(service));
   return previous;
 }
 
@@ -114,8 +179,13 @@ std::vector<std::string> ScriptedDialogs::Messages() const {
   return out;
 }
 
-ScriptedDialogs::Answer ScriptedDialogs::Take(Kind kind, const Shown& shown) {
+void ScriptedDialogs::Showing(const Shown& shown) {
   shown_.push_back(shown);
+  if (WhileShown) WhileShown(shown);
+}
+
+ScriptedDialogs::Answer ScriptedDialogs::Take(Kind kind, const Shown& shown) {
+  Showing(shown);
   if (answers_.empty() || answers_.front().kind != kind) {
     std::string what = std::string("unexpected ") + KindName(kind) + ": [" + shown.caption + "] " + shown.text;
     if (!answers_.empty()) what += std::string(" (next queued answer is for a ") + KindName(answers_.front().kind) + ")";
@@ -130,7 +200,7 @@ ScriptedDialogs::Answer ScriptedDialogs::Take(Kind kind, const Shown& shown) {
 void ScriptedDialogs::Message(const std::string& text, const std::string& caption, MsgKind) {
   Shown s{Kind::Message, caption, text, ""};
   if (!StrictMessages && (answers_.empty() || answers_.front().kind != Kind::Message)) {
-    shown_.push_back(s);
+    Showing(s);
     return;
   }
   Take(Kind::Message, s);

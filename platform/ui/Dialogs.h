@@ -4,9 +4,16 @@
 // The program installs QtDialogs; tests install ScriptedDialogs, which records every text
 // shown and answers from a queue, so a test can assert the exact message and never blocks
 // on a modal box. A dialog that the queue does not expect fails the test loudly.
+//
+// Every dialog asked of Dialogs() passes the dialog probe before the installed service shows
+// it (SetDialogs puts the probe in front of whatever it installs). No dialog may be shown
+// while this process holds the database write lock (other workstations would wait for the
+// user): the tests install a probe that fails the test when it is. This layer itself knows
+// no database.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -39,10 +46,16 @@ class DialogService {
   virtual std::optional<std::string> ChoosePrinter(const std::string& caption) = 0;
 };
 
-// The installed service (QtDialogs until something else is installed).
+// The installed service (QtDialogs until something else is installed), behind the probe.
 DialogService& Dialogs();
-// Installs a service; returns the previous one.
+// Installs a service; returns the previous one (as installed: behind its probe, so that
+// installing it again restores exactly what was there).
 std::unique_ptr<DialogService> SetDialogs(std::unique_ptr<DialogService> service);
+
+// The probe: called with a description of each dialog ("message: [caption] text") just
+// before it is shown. SetDialogProbe installs one (empty: none) and returns the previous.
+using DialogProbe = std::function<void(const std::string& dialog)>;
+DialogProbe SetDialogProbe(DialogProbe probe);
 
 // Shorthands.
 inline void ShowMessage(const std::string& text) { Dialogs().Message(text); }
@@ -105,6 +118,9 @@ class ScriptedDialogs : public DialogService {
 
   // When set, every message box must have been queued with OkMessage().
   bool StrictMessages = false;
+  // Runs while a dialog is up, before it takes its answer (after the probe): a test checks
+  // there what holds while the user looks at the box.
+  std::function<void(const Shown&)> WhileShown;
 
   const std::vector<Shown>& Log() const { return shown_; }
   // Descriptions of the dialogs that came unexpected (each also threw UnexpectedDialog).
@@ -133,6 +149,7 @@ class ScriptedDialogs : public DialogService {
 
  private:
   Answer Take(Kind kind, const Shown& shown);
+  void Showing(const Shown& shown);
   std::deque<Answer> answers_;
   std::vector<Shown> shown_;
   std::vector<std::string> unexpected_;

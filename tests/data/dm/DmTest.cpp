@@ -10,6 +10,7 @@
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
 #include "tests/fixtures/DataFolder.h"
+#include "tests/fixtures/OtherWriter.h"
 #include "tests/fixtures/TestDialogs.h"
 
 namespace {
@@ -432,8 +433,13 @@ TEST_F(DmTest, ProtectedCounterpartiesAreNotDeleted) {
   AddFlow("1", "A", "F002", "丁");
   OpenFlow();
   win.locked = true;
+  bool writable = false;
+  dialogs->WhileShown = [&](const ui::ScriptedDialogs::Shown&) {
+    writable = AnotherProcessCanWrite(folder.Data().FilePath());
+  };
   EXPECT_THROW(dm->Flow_.Delete(), db::EAbort);
   EXPECT_EQ(dialogs->Messages(), (std::vector<std::string>{"不可修改或刪除"}));
+  EXPECT_TRUE(writable) << "the refusal's box comes with nothing locked";
   EXPECT_EQ(FlowRows().size(), 2u);
   win.locked = false;
   dm->Flow_.Delete();

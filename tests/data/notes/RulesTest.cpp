@@ -259,6 +259,57 @@ TEST_F(NotesTest, DeletingALinkOffersToDeleteItsOpenNote) {
   }
 }
 
+// The questions come with nothing locked, on both sides; the note is read again under the
+// lock, so one cashed by another workstation while the question was up stays.
+TEST_F(NotesTest, TheNoteQuestionsComeBeforeTheLinkDeletesWrite) {
+  struct Case {
+    const char* name;
+    bool ledger;
+    bool cashedMeanwhile;
+    int notesLeft;
+  };
+  const Case cases[] = {
+      {"ledger", true, false, 0},
+      {"ledger, cashed meanwhile", true, true, 1},
+      {"cashier", false, false, 0},
+      {"cashier, cashed meanwhile", false, true, 1},
+  };
+  AddEntry(kJan15, 1, 1);
+  AddLine(kJan15, 1, 1, "票收");
+  OpenLedger();
+  OpenCashier();
+  db::Session other("other workstation");
+  db::Database& otherData = other.DatabaseFor(folder.DataDir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Data().ExecDirect("delete from Tkt");
+    Data().ExecDirect("delete from TktRel");
+    AddNote("D1", "收", 10, kJan15, kFeb1);
+    if (c.ledger)
+      AddLink("D1", "票收", "", 0, 0, kJan15, 1, 1, 10);
+    else
+      AddLink("D1", "票收", kJan15, 1, 1, "", 0, 0, 10);
+    TsTable& rel = c.ledger ? static_cast<TsTable&>(ac->AcRelTkt_) : dm->IoRelTkt_;
+    rel.Refresh();
+    ASSERT_TRUE(c.ledger ? GoEntry(kJan15, 1, 1) : GoLine(kJan15, 1, 1));
+    ASSERT_FALSE(rel.IsEmpty());
+    std::vector<std::string> asked;
+    (*dialogs).WhileShown = [&](const ui::ScriptedDialogs::Shown& s) {
+      const bool locked = db::WriteTransactionOpen();
+      asked.push_back(s.text + (locked ? " (locked)" : ""));
+      // (Under the lock the other workstation would only wait.)
+      if (c.cashedMeanwhile && asked.size() == 2 && !locked)
+        otherData.ExecDirect("update Tkt set 兌現日期 = ' 1130125'");
+    };
+    (*dialogs).Yes().Yes();
+    rel.Delete();
+    (*dialogs).WhileShown = nullptr;
+    EXPECT_EQ(asked, (Strings{"要刪除票據嗎：D1 請確定", "要刪除票據了：D1 最後確定"}));
+    EXPECT_EQ(Count("select count(*) from TktRel"), 0);
+    EXPECT_EQ(Count("select count(*) from Tkt"), c.notesLeft);
+  }
+}
+
 TEST_F(NotesTest, ANoteOfTheOtherDirectionCannotBeLinked) {
   AddEntry(kJan15, 1, 1);
   AddNote("P9", "付", 40, " 1130105");

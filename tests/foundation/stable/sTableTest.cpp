@@ -14,6 +14,7 @@
 #include "foundation/sTable.h"
 #include "foundation/sTable_Grid.h"
 #include "tests/fixtures/DataFolder.h"
+#include "tests/fixtures/OtherWriter.h"
 #include "tests/fixtures/TestDialogs.h"
 
 namespace {
@@ -229,13 +230,14 @@ TEST_F(Voucher, InsideABatchTransactionARefusedCascadeLeavesTheBatchClean) {
   Io_.Edit();
   Io_.FieldByName("憑單日期").SetAsString("20260109");
   EXPECT_THROW(Io_.Post(), db::EAbort);
-  EXPECT_EQ((*dialogs).Messages().size(), 1u);
+  EXPECT_TRUE((*dialogs).Messages().empty());  // the batch still holds the write lock
   Io_.Cancel();
-  // The batch goes on and commits what it did itself, and only that.
+  // The batch goes on and commits what it did itself, and only that; then the message comes.
   Io_.Edit();
   Io_.FieldByName("摘要").SetAsString("kept key");
   Io_.Post();
   d.Commit();
+  EXPECT_EQ((*dialogs).Messages().size(), 1u);
   EXPECT_EQ(Count(d, "Io", "摘要 = 'batch'"), 1);
   EXPECT_EQ(Count(d, "Io", "摘要 = 'kept key'"), 1);
   EXPECT_EQ(Lines("20260105", 1), 2);
@@ -370,6 +372,39 @@ TEST_F(Company, DeleteGuardNamesTheSlotThatHasRows) {
   ASSERT_TRUE(Co_.FindKey({"2"}));
   EXPECT_THROW(Co_.Delete(), db::EAbort);
   EXPECT_EQ((*dialogs).Messages(), std::vector<std::string>{"[公司] 還有下層記錄 : [會計年度] 不可刪除"});
+}
+
+// Refused at the check before the lock, or under it when another workstation added a detail
+// row in between: either way the box is up with the database free for other workstations.
+TEST_F(Company, ARefusedDeleteShowsItsBoxWhileOthersCanWrite) {
+  struct Case {
+    const char* name;
+    const char* coNo;
+    bool addedMeanwhile;
+  };
+  folder.Data().ExecDirect("insert into Co (CoNo, Co) values ('3', 'C')");
+  Co_.Refresh();
+  db::Session other("other workstation");
+  db::Database& otherData = other.DatabaseFor(folder.DataDir);
+  for (const Case& c : {Case{"detail rows before", "1", false}, Case{"detail row added meanwhile", "3", true}}) {
+    SCOPED_TRACE(c.name);
+    TestDialogs dialogs;
+    std::vector<bool> writable;
+    (*dialogs).WhileShown = [&](const ui::ScriptedDialogs::Shown&) {
+      writable.push_back(!db::WriteTransactionOpen() && AnotherProcessCanWrite(folder.Data().FilePath()));
+    };
+    bool underTheLock = false;
+    Co_.BeforeDeleteWrite = [&](db::DataSet&) {
+      if (c.addedMeanwhile) otherData.ExecDirect("insert into Dep (CoNo, DepNo, DepName) values ('3', 'D9', '新')");
+    };
+    Co_.BeforeDelete = [&](db::DataSet&) { underTheLock = true; };
+    ASSERT_TRUE(Co_.FindKey({c.coNo}));
+    EXPECT_THROW(Co_.Delete(), db::EAbort);
+    EXPECT_EQ((*dialogs).Messages(), std::vector<std::string>{std::string("[公司] 還有下層記錄 : [部門] 不可刪除")});
+    EXPECT_EQ(writable, std::vector<bool>{true});
+    EXPECT_FALSE(underTheLock) << "the guard comes before the data module's event";
+    EXPECT_EQ(Count(folder.Data(), "Co", "CoNo = :c", {c.coNo}), 1);
+  }
 }
 
 TEST_F(Company, AllowDeleteMasterDeletesAndKeepsTheDetails) {

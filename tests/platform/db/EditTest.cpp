@@ -23,10 +23,12 @@ class EditTest : public dbtest::DbTest {
     t.AfterInsert = on("AfterInsert");
     t.BeforeEdit = on("BeforeEdit");
     t.AfterEdit = on("AfterEdit");
+    t.BeforeWrite = on("BeforeWrite");
     t.BeforePost = on("BeforePost");
     t.AfterPost = on("AfterPost");
     t.BeforeCancel = on("BeforeCancel");
     t.AfterCancel = on("AfterCancel");
+    t.BeforeDeleteWrite = on("BeforeDeleteWrite");
     t.BeforeDelete = on("BeforeDelete");
     t.AfterDelete = on("AfterDelete");
     t.BeforeScroll = on("BeforeScroll");
@@ -60,7 +62,7 @@ TEST_F(EditTest, EventsRunInTheirOrder) {
   log.clear();
   Key(t, "1130106", 1, 1);
   t.Post();
-  EXPECT_EQ(Join(log), "BeforePost AfterPost");
+  EXPECT_EQ(Join(log), "BeforeWrite BeforePost AfterPost");
   log.clear();
   t.Edit();
   t.FieldByName("摘要").SetAsString("x");
@@ -72,7 +74,7 @@ TEST_F(EditTest, EventsRunInTheirOrder) {
   EXPECT_EQ(Join(log), "BeforeScroll AfterScroll");
   log.clear();
   t.Delete();
-  EXPECT_EQ(Join(log), "BeforeDelete BeforeScroll AfterDelete AfterScroll");
+  EXPECT_EQ(Join(log), "BeforeDeleteWrite BeforeDelete BeforeScroll AfterDelete AfterScroll");
   log.clear();
   t.Close();
   EXPECT_EQ(Join(log), "BeforeClose AfterClose");
