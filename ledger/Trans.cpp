@@ -52,6 +52,8 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   lay->addWidget(Pgc, 1);
   lay->addWidget(VerLb, 0, Qt::AlignRight);
 
+  BuildBatchPage();
+
   TransFormReady = true;
   QlnTransWindow = this;
 }
