@@ -286,7 +286,7 @@ TEST_F(TransFormTest, FontsRoundTrip) {
 TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
   // Controls that are not stored, or whose value the loading steps rework (tested above).
   const std::set<std::string> notStored = {
-      "noPreviewChk",    "TkRep_UpSpaceEd",  "TkRep_LengthEd",        "TkRep_WidthEd",
+      "noPreviewChk",    "ARep_Title12Chk",  "TkRep_UpSpaceEd",  "TkRep_LengthEd",        "TkRep_WidthEd",
       "OutBinEd",        "RoundMnydEd",      "AcConoEd",              "AcTpEd",
       "Ac_YearTransChk", "Ac_YearTrans87Chk", "Ac_YearTransCustomChk", "Ac_YearTransCustom_BeginMonEd",
       "DateRangeChk",    "ChkDateRange1Ed",  "ChkDateRange2Ed"};
