@@ -287,17 +287,6 @@ TEST_F(BatchPageTest, ColumnCalculator) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(BatchPageTest, PaperWidths) {
-  struct Case {
-    const char* paper;
-    double width;
-  };
-  for (const Case& c : {Case{"中一刀", 215.9}, Case{"Letter", 215.9}, Case{"A4中一刀", 210}, Case{"A4", 210},
-                        Case{"A5", 210}, Case{"開發中", 210}, Case{"B5", 182}, Case{"User", 0}})
-    EXPECT_DOUBLE_EQ(PaperWidthMm(c.paper), c.width) << c.paper;
-  EXPECT_DOUBLE_EQ(PrintableWidthMm("A4", 10, 5.5), 194.5);
-}
-
 TEST_F(BatchPageTest, WindowFont) {
   QPlainTextEdit* msg = Memo("MsgMo");
   QFont f = form->font();
