@@ -139,25 +139,47 @@ const char* const kSep = "----------------------------------------------------";
 
 void TTransForm::BuildBatchPage() {
   QWidget* page = Page("BatchTs");
-  auto* grid = new QGridLayout(page);
-  grid->setContentsMargins(4, 4, 4, 4);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(4);
-
-  // Column 1: company and account set (the company switch's box), decimals, guard, year.
-  auto* col1 = new QVBoxLayout;
-  col1->setSpacing(4);
+  // The company switch's box (公司, 帳別, 確定) sits at the top left of this page. When the
+  // switch has made it already, it is taken into the page's grid; otherwise the page makes
+  // the three controls in a box of its own.
   QWidget* coBox = nullptr;
   if (auto* coEd = Ctl<QWidget>("AcConoEd")) {
-    coBox = coEd->parentWidget();
+    if (coEd->parentWidget() != page) {
+      coBox = coEd->parentWidget();
+    } else {
+      auto* g = Box("公司/帳別", "AcCoBox");
+      auto* row = new QHBoxLayout(g);
+      for (const char* name : {"AcConoEd", "AcTpEd", "AcCoBn"})
+        if (auto* w = Ctl<QWidget>(name)) {
+          w->setParent(g);
+          row->addWidget(w);
+        }
+      coBox = g;
+    }
   } else {
-    // The company switch adds its own box; until then the page makes the three controls.
     auto* g = Box("公司/帳別", "AcCoBox");
     auto* v = Column(g);
     v->addLayout(Row({Label(g, "公司"), Edit(g, "AcConoEd", "1", 40), Label(g, "帳別"), Edit(g, "AcTpEd", "A", 30),
                       Button(g, "AcCoBn", "確定")}));
     coBox = g;
   }
+  auto* grid = new QGridLayout;
+  if (QLayout* existing = page->layout()) {
+    existing->removeWidget(coBox);
+    if (auto* box = qobject_cast<QBoxLayout*>(existing))
+      box->addLayout(grid, 1);
+    else if (auto* g = qobject_cast<QGridLayout*>(existing))
+      g->addLayout(grid, g->rowCount(), 0, 1, -1);
+  } else {
+    page->setLayout(grid);
+  }
+  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(4);
+
+  // Column 1: company and account set, decimals, guard, year.
+  auto* col1 = new QVBoxLayout;
+  col1->setSpacing(4);
   col1->addWidget(coBox);
 
   {

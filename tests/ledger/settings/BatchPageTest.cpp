@@ -384,37 +384,56 @@ TEST_F(BatchPageTest, RepairButtonsAndControlsExist) {
   }
 }
 
-// Every visible control of the page inside the page, of non-zero size, and not overlapping a
-// sibling; the screenshot goes to the build folder.
-TEST_F(BatchPageTest, PageFitsAt1280x800) {
-  QWidget* page = form->Page("BatchTs");
+// Makes the page the shown one of its page control and of every page control above it.
+void ShowPage(QWidget* page) {
+  for (QWidget* w = page; w; w = w->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+      if (tabs->indexOf(w) >= 0) tabs->setCurrentWidget(w);
+  QApplication::processEvents();
+}
+
+// Every visible control of the page inside the page, of non-zero size, wide enough for its
+// caption and not overlapping a sibling; the window's screenshot goes to the build folder.
+// Returns the number of controls checked.
+int CheckPageFits(TTransForm& form, const char* pageName) {
+  QWidget* page = form.Page(pageName);
+  ShowPage(page);
   const QRect inside = page->rect();
   int checked = 0;
   for (QWidget* w : page->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(page) || qobject_cast<QComboBox*>(w->parentWidget())) continue;
     const std::string name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName().toStdString();
     const QRect r(w->mapTo(page, QPoint(0, 0)), w->size());
-    EXPECT_FALSE(r.isEmpty()) << name;
-    EXPECT_TRUE(inside.contains(r)) << name << " at " << r.x() << "," << r.y() << " " << r.width() << "x"
-                                    << r.height();
-    // A control's text must fit it.
+    EXPECT_FALSE(r.isEmpty()) << pageName << ": " << name;
+    EXPECT_TRUE(inside.contains(r)) << pageName << ": " << name << " at " << r.x() << "," << r.y() << " "
+                                    << r.width() << "x" << r.height();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-      EXPECT_GE(b->width(), b->sizeHint().width()) << name;
+      EXPECT_GE(b->width(), b->sizeHint().width()) << pageName << ": " << name;
     }
     if (auto* l = qobject_cast<QLabel*>(w)) {
-      EXPECT_GE(l->width(), l->sizeHint().width()) << name;
+      EXPECT_GE(l->width(), l->sizeHint().width()) << pageName << ": " << name;
     }
     ++checked;
     for (QObject* o : w->parentWidget()->children()) {
       auto* s = qobject_cast<QWidget*>(o);
       if (!s || s == w || !s->isVisibleTo(page) || s >= w) continue;
       EXPECT_FALSE(s->geometry().intersects(w->geometry()))
-          << name << " overlaps " << (s->objectName().isEmpty() ? s->metaObject()->className() : s->objectName().toStdString());
+          << pageName << ": " << name << " overlaps "
+          << (s->objectName().isEmpty() ? s->metaObject()->className() : s->objectName().toStdString());
     }
   }
-  EXPECT_GT(checked, 150);
-  const QImage shot = form->grab().toImage();
-  EXPECT_TRUE(shot.save(QString::fromStdString(std::string(QUILLON_BUILD_DIR) + "/ledger_settings_BatchTs.png")));
+  const QImage shot = form.grab().toImage();
+  EXPECT_TRUE(shot.save(
+      QString::fromStdString(std::string(QUILLON_BUILD_DIR) + "/ledger_settings_" + pageName + ".png")));
+  return checked;
+}
+
+TEST_F(BatchPageTest, PageFitsAt1280x800) { EXPECT_GT(CheckPageFits(*form, "BatchTs"), 150); }
+
+// The boxes this unit puts on pages that other units fill.
+TEST_F(BatchPageTest, StoredControlsOnOtherPagesFit) {
+  for (const char* page : {"AcChkrTs", "DailyTs", "RptAjuTs", "ReportTs", "FlowTs"})
+    EXPECT_GE(CheckPageFits(*form, page), 2) << page;
 }
 
 }  // namespace
