@@ -15,15 +15,10 @@ std::string Day(const std::string& year, int month, const std::string& day) {
   return year + YmdSep + Format("%2.2d", month) + YmdSep + day;
 }
 
-int ToInt(const std::string& text) {
-  double v = SafeStrToFloat(text, -1);
-  return v == static_cast<int>(v) ? static_cast<int>(v) : -1;
-}
-
 }  // namespace
 
 int CustomStartMonth(const std::string& text) {
-  const int m = ToInt(Trim(text));
+  const int m = StrToIntDef(text, 0);
   return m >= 1 && m <= 12 ? m : 0;
 }
 
@@ -53,7 +48,7 @@ bool Get_AcYear_FirstLastDay(const TFiscalYearChoice& c, const std::string& ymd,
   const std::string year = ymd.substr(0, 4);
   // A separated text carries a non-digit after the year, whatever the current style.
   const size_t monthAt = (ymd[4] >= '0' && ymd[4] <= '9') ? 4 : 5;
-  const int month = ToInt(ymd.substr(monthAt, 2));
+  const int month = StrToIntDef(ymd.substr(monthAt, 2), 0);
 
   if (c.calendar) {
     firstDay = Day(year, 1, "01");

@@ -504,8 +504,7 @@ void TTransForm::BuildStoredControlsOnPages() {
 // ---------------------------------------------------------------------------------------
 
 void TTransForm::RoundMnydEdKeyDown(int) {
-  const double v = SafeStrToFloat(Trim(RoundMnydEd->text().toStdString()), 0);
-  RoundMnyd = v == static_cast<int>(v) ? static_cast<int>(v) : 0;
+  RoundMnyd = StrToIntDef(RoundMnydEd->text().toStdString(), 0);
   // Negative decimals would round every total to tens.
   if (RoundMnyd < 0) RoundMnyd = 0;
   WriteRoundMnyd();
@@ -658,8 +657,8 @@ void TTransForm::AcRep_OutBinRgClick() {
     case 1: OutBin = 7; break;
     case 2: OutBin = 4; break;
     case 3: {
-      const double v = SafeStrToFloat(Trim(OutBinEd->text().toStdString()), 7);
-      OutBin = v == static_cast<int>(v) && v >= 0 && v <= 255 ? static_cast<unsigned char>(v) : 7;
+      const int v = StrToIntDef(OutBinEd->text().toStdString(), 7);
+      OutBin = static_cast<unsigned char>(v >= 0 && v <= 255 ? v : 7);
       break;
     }
     default: break;

@@ -173,16 +173,6 @@ std::vector<Key> SettingsTable() {
 
 }  // namespace
 
-namespace {
-
-// A whole number typed as text; def when it is none.
-int WholeOr(const std::string& text, int def) {
-  const double v = SafeStrToFloat(Trim(text), 0.5);
-  return v == static_cast<double>(static_cast<int>(v)) ? static_cast<int>(v) : def;
-}
-
-}  // namespace
-
 void TTransForm::LoadWindowSettings() {
   TMyRegistry ini(IniFileName);
   ini.Open();
@@ -205,7 +195,7 @@ void TTransForm::LoadWindowSettings() {
         break;
       }
       case Kind::Int: {
-        const int v = ini.ReadInteger(k.section, k.key, WholeOr(k.def, 0));
+        const int v = ini.ReadInteger(k.section, k.key, StrToIntDef(k.def, 0));
         if (auto* rg = qobject_cast<TsRadioGroup*>(control))
           rg->SetItemIndex(v);
         else if (k.global)
@@ -241,7 +231,7 @@ void TTransForm::LoadWindowSettings() {
   ini.Close();
 
   // Values copied out of the controls for the print forms.
-  if (auto* ed = Ctl<QLineEdit>("AcRep_LinesPerPageEd")) AcRepLinesPerPage = WholeOr(ed->text().toStdString(), 9);
+  if (auto* ed = Ctl<QLineEdit>("AcRep_LinesPerPageEd")) AcRepLinesPerPage = StrToIntDef(ed->text().toStdString(), 9);
   AcRepPaperName = AcRep_PaperRg->CurrentText();
   PaperName = PaperRg->CurrentText();
   ReceiptPaperIdx = Receipt_PaperRg->ItemIndex();
