@@ -111,22 +111,20 @@ QVBoxLayout* Column(QGroupBox* box) {
   return v;
 }
 
-// A page's layout, made when the page has none yet; pages filled later add theirs beside it.
-QBoxLayout* PageLayout(QWidget* page) {
-  if (auto* lay = qobject_cast<QBoxLayout*>(page->layout())) return lay;
-  if (page->layout()) return nullptr;
-  auto* v = new QVBoxLayout(page);
-  v->setContentsMargins(4, 4, 4, 4);
-  return v;
-}
-
+// A box put on a page that its own unit fills: into the page's layout, made when the page
+// has none yet, so that boxes added later stack beside it.
 void AddToPage(QWidget* page, QGroupBox* box) {
-  if (QBoxLayout* lay = PageLayout(page)) {
-    lay->addWidget(box, 0, Qt::AlignLeft | Qt::AlignTop);
-  } else {
-    box->setParent(page);
-    box->adjustSize();
+  QLayout* lay = page->layout();
+  if (!lay) {
+    lay = new QVBoxLayout(page);
+    lay->setContentsMargins(4, 4, 4, 4);
   }
+  if (auto* v = qobject_cast<QBoxLayout*>(lay))
+    v->addWidget(box, 0, Qt::AlignLeft | Qt::AlignTop);
+  else if (auto* g = qobject_cast<QGridLayout*>(lay))
+    g->addWidget(box, g->rowCount(), 0, Qt::AlignLeft | Qt::AlignTop);
+  else
+    lay->addWidget(box);
 }
 
 const char* const kSep = "----------------------------------------------------";  // 52
@@ -454,10 +452,6 @@ void TTransForm::BuildBatchPage() {
 
 // Controls on other pages that hold stored keys; those pages are filled by their own units.
 void TTransForm::BuildStoredControlsOnPages() {
-  struct Holder {
-    const char* page;
-    const char* box;
-  };
   if (QWidget* p = Page("AcChkrTs")) {
     auto* g = Box("傳票列印", "AcRepPrnBox");
     auto* h = new QHBoxLayout(g);
