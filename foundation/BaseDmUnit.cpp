@@ -20,6 +20,7 @@ std::string StartYmd;
 std::string StartYm;
 std::string CoFullName;
 std::string RepTitle;
+std::string RepFoot;
 std::string CoNamePrefix;
 std::string& OrgName = CoName;
 std::string NetDir;
@@ -700,6 +701,7 @@ void TBaseDm::BaseDmCreate() {
   CoName = Inif.ReadString("Init", "CoName", "");
   CoFullName = Inif.ReadString("Init", "CoFullName", "");
   RepTitle = Inif.ReadString("Init", "RepTitle", "");
+  RepFoot = Inif.ReadString("Init", "RepFoot", "");
   NetDir = Inif.ReadString("Init", "NetDir", "");
   PriDir = Inif.ReadString("Init", "PriDir", "");
   DataDir = Inif.ReadString("Init", "DataDir", "");

@@ -30,6 +30,7 @@ extern std::string StartYmd;      // TodayYmd when the date utilities started
 extern std::string StartYm;       // TodayYm likewise
 extern std::string CoFullName;    // [Init] CoFullName; the work windows' company switch replaces it
 extern std::string RepTitle;      // [Init] RepTitle; likewise
+extern std::string RepFoot;       // [Init] RepFoot; likewise
 extern std::string CoNamePrefix;  // first two Big5 characters of [Init] CoName; never changed
 // The organisation name: CoName under the name the report forms and exports use ([Init]
 // CoName at start-up, then the short name of the company a work window loaded last).

@@ -7,7 +7,6 @@
 #include "foundation/sTable.h"
 #include "platform/ui/Dialogs.h"
 
-std::string RepFoot;
 std::string ReceiptTitle;
 std::string ReceiptFoot;
 std::string SrcEmail;

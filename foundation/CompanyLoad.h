@@ -21,7 +21,7 @@ class Table;
 // Program-wide company values (set by the company load of either work window)
 // ---------------------------------------------------------------------------------------
 
-extern std::string RepFoot;           // Co.RepFoot (the user's name after 製表 … when asked)
+extern std::string RepFoot;           // Co.RepFoot (the user's name after 製表 … when asked); BaseDmUnit defines it
 extern std::string ReceiptTitle;      // Co.ReceiptTitle; RepTitle when blank
 extern std::string ReceiptFoot;       // Co.ReceiptFoot; RepFoot when blank
 extern std::string SrcEmail;          // sender of mailed reports

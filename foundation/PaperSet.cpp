@@ -11,6 +11,7 @@ std::string AcRepPaperName;    // the ledger window's report settings
 std::string ReceiptPaperName;  // likewise
 unsigned char OutBin = 0;   // the ledger window's report settings
 bool UsbPrinter = false;    // settings [Init] UsbPrinter
+std::string CurrentPrinterName;  // the ledger window's printer box
 
 namespace {
 
@@ -52,6 +53,20 @@ const PaperRow* FindPaper(const std::string& name) {
 const AppliedPaper& LastAppliedPaper() { return gApplied; }
 void ResetAppliedPaper() { gApplied = AppliedPaper{}; }
 
+double PaperWidthMm(const std::string& paperName) {
+  const PaperRow* row = FindPaper(paperName);
+  if (!row) row = &kPapers[0];
+  if (row->reportKind == static_cast<int>(K::Custom)) return row->width / 10.0;
+  report::Paper page;
+  page.kind = static_cast<K>(row->reportKind);
+  page.landscape = row->landscape;
+  return page.PageWidthMm();
+}
+
+double PrintableWidthMm(const std::string& paperName, double leftMarginMm, double rightMarginMm) {
+  return PaperWidthMm(paperName) - leftMarginMm - rightMarginMm;
+}
+
 void SetDefaultPaper(const std::string& name) { PaperName = name.empty() ? "Letter" : name; }
 
 void SetPaperByName(report::Report& report, const std::string& paperName, int length, bool usbPrinter, int width) {
@@ -61,6 +76,7 @@ void SetPaperByName(report::Report& report, const std::string& paperName, int le
 void SetPaperByName(report::Report& report, const std::string& paperName, int length, int width, bool skipDriver) {
   // The report prints on the current printer with the chosen bin.
   report.outputBin = OutBin;
+  if (!CurrentPrinterName.empty()) report.printerName = CurrentPrinterName;
   const bool noSizeGiven = length == 0 && width == 0;
 
   const PaperRow* row = FindPaper(paperName);

@@ -22,6 +22,9 @@ extern std::string AcRepPaperName;
 extern std::string ReceiptPaperName;
 // Printer output bin chosen in the ledger window's report settings (0 = the printer's own).
 extern unsigned char OutBin;
+// The printer chosen on the ledger window's settings page ("" = the system's default);
+// SetPaperByName points every report at it.
+extern std::string CurrentPrinterName;
 // Setting [Init] UsbPrinter ("USB或網路型印表機"); callers pass it as the flag that skips
 // the driver.
 extern bool UsbPrinter;
@@ -61,6 +64,14 @@ void ResetAppliedPaper();
 void SetPaperByName(report::Report& report, const std::string& paperName, int length, int width, bool skipDriver);
 // The same routine for callers that pass the USB-printer flag before the width.
 void SetPaperByName(report::Report& report, const std::string& paperName, int length, bool usbPrinter, int width);
+
+// Width in millimetres of the named paper as it prints (A5 lies landscape); a name not in
+// the list counts as A4, as SetPaperByName treats it; "User" and other papers without a
+// size of their own give 0.
+double PaperWidthMm(const std::string& paperName);
+// The width a report's bands have on that paper between the left and right margins (mm);
+// the voucher column calculator warns against it and the voucher forms size their bands by it.
+double PrintableWidthMm(const std::string& paperName, double leftMarginMm, double rightMarginMm);
 
 // PaperName := name, or "Letter" when name is empty.
 void SetDefaultPaper(const std::string& name);

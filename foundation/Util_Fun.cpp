@@ -667,6 +667,14 @@ int StrToIntStrict(std::string_view text) {
 }
 }  // namespace
 
+int StrToIntDef(std::string_view text, int def) {
+  try {
+    return StrToIntStrict(text);
+  } catch (const EConvertError&) {
+    return def;
+  }
+}
+
 QColor ColorFromNumber(int color) {
   unsigned c = static_cast<unsigned>(color);
   if (c & 0xFF000000u) {

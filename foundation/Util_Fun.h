@@ -93,6 +93,9 @@ int FloatToInt(bool truncate, double value);
 // The text read as a decimal number ("." decimal point, blanks around allowed, no thousands
 // separators); anything else gives def.
 double SafeStrToFloat(std::string_view text, double def);
+// The text read as a whole number (blanks around allowed; hexadecimal after "$" or "0x");
+// anything else, a fraction included, gives def.
+int StrToIntDef(std::string_view text, int def);
 
 // ---------------------------------------------------------------------------------------
 // Money and number formats

@@ -33,10 +33,6 @@
 #include "platform/ui/Dialogs.h"
 
 TTransForm* TransForm = nullptr;
-FontSpec* AcRepFont = nullptr;
-FontSpec* AcRepTitleFont = nullptr;
-FontSpec* DetailRepFont = nullptr;
-FontSpec* DetailRepTitleFont = nullptr;
 
 namespace {
 
@@ -222,24 +218,19 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   lay->addWidget(Pgc, 1);
   lay->addWidget(VerLb, 0, Qt::AlignRight);
 
+  // The settings page, and the controls of other pages that hold stored keys.
+  BuildBatchPage();
+
   // Steps 1, 7, 8 and 11 reach controls of pages filled by their own units by name, so each
   // takes effect once its page has made the control.
   // 1.
   for (const char* name : {"CmpLocal_PathLb", "CombSum_PathLb"})
     if (auto* l = findChild<QLabel*>(name)) l->setText(QString::fromStdString(DataDir));
-  // 2. The report fonts.
-  struct FontDefault {
-    FontSpec*& font;
-    const char* text;
-  };
-  for (const FontDefault& f : {FontDefault{AcRepFont, "Arial,11,0000,clBlack"},
-                               FontDefault{AcRepTitleFont, "Arial,14,0000,clBlack"},
-                               FontDefault{DetailRepFont, "新細明體, 9,0000,clBlack"},
-                               FontDefault{DetailRepTitleFont, "新細明體,16,0000,clBlack"}}) {
-    if (f.font) continue;
-    f.font = new FontSpec;
-    StringToFont(f.text, *f.font);
-  }
+  // 2. The report fonts (program-wide values of RepSettings) take their defaults.
+  StringToFont("Arial,11,0000,clBlack", AcRepFont);
+  StringToFont("Arial,14,0000,clBlack", AcRepTitleFont);
+  StringToFont("新細明體, 9,0000,clBlack", DetailRepFont);
+  StringToFont("新細明體,16,0000,clBlack", DetailRepTitleFont);
   // 3.
   LoadWindowSettings();
   // 4.
@@ -290,10 +281,6 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
 // FormDestroy.
 TTransForm::~TTransForm() {
   if (AcDm && &AcDm->Window() == this) AcDm->SetWindow(nullptr);
-  for (FontSpec** f : {&AcRepFont, &AcRepTitleFont, &DetailRepFont, &DetailRepTitleFont}) {
-    delete *f;
-    *f = nullptr;
-  }
   if (QlnTransWindow == this) QlnTransWindow = nullptr;
   if (TransForm == this) TransForm = nullptr;
   TransFormReady = false;
@@ -342,6 +329,9 @@ void TTransForm::BuildVoucherPages() {
   ExtPgc = new QTabWidget(page);
   ExtPgc->setObjectName("ExtPgc");
   body->addWidget(ExtPgc);
+  // Both side panels start collapsed, as each showing leaves them.
+  ExtPgc->setVisible(false);
+  PaidRecPL->setVisible(false);
   if (AcDm) {
     AcDg->SetDataSource(&AcDm->AcDs);
     AcChkrDg->SetDataSource(&AcDm->AcChkrDs);
@@ -502,11 +492,6 @@ void TTransForm::BuildCompanyGroup() {
   AcCoBn = new QPushButton(QString::fromUtf8("確定"), AcCoGb);
   AcCoBn->setObjectName("AcCoBn");
   g->addWidget(AcCoBn, 0, 4);
-  g->addWidget(Label(AcCoGb, "印表機"), 1, 0);
-  PrintersBox = new QComboBox(AcCoGb);
-  PrintersBox->setObjectName("PrintersBox");
-  PrintersBox->setMinimumWidth(220);
-  g->addWidget(PrintersBox, 1, 1, 1, 4);
   AcCoGb->move(4, 4);
   AcCoGb->adjustSize();
   connect(AcCoBn, &QPushButton::clicked, this, [this] { AcCoBnClick(); });
@@ -571,16 +556,6 @@ void TTransForm::ApplyBilingualCaptions() {
       if (col.FieldName == c.name) col.TitleCaption = c.text;
   AcChkrDg->ColumnsChanged();
   Pgc->tabBar()->setStyleSheet("QTabBar::tab { height: 50px; }");
-}
-
-void TTransForm::FillPrintersBox() {
-  PrintersBox->clear();
-  const QStringList names = QPrinterInfo::availablePrinterNames();
-  PrintersBox->addItems(names);
-  PrintersBox->setPlaceholderText(QString::fromUtf8("未安裝印表機"));
-  if (names.isEmpty()) return;
-  const int current = static_cast<int>(names.indexOf(QPrinterInfo::defaultPrinterName()));
-  PrintersBox->setCurrentIndex(current < 0 ? 0 : current);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -813,14 +788,11 @@ void TTransForm::WkPgcChanging(bool& allowChange) {
     allowChange = false;
     return;
   }
-  QWidget* leaving = WkPgc->currentWidget();
-  if (leaving == Page("CoTs") || leaving == Page("BatchTs")) {
-    try {
-      LoadCompany();
-    } catch (const db::EAbort&) {
-    } catch (const std::exception& e) {
-      ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
-    }
+  try {
+    WkPgcLeave(WkPgc->currentWidget());
+  } catch (const db::EAbort&) {
+  } catch (const std::exception& e) {
+    ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
   }
 }
 

@@ -6,7 +6,7 @@
 // The shell (Trans.cpp): creation, showing, closing, page changes, the bilingual captions,
 // the help buttons, the grid repair, the company and password sub-pages and the message
 // page (Trans_Msg.cpp). The company switch is Trans_Company.cpp; the window's settings are
-// Trans_Settings.cpp. Pages filled by later units start here as named, empty pages; their
+// Trans_Settings.cpp, the settings page Trans_Batch.cpp. Pages filled by later units start here as named, empty pages; their
 // controls that the shell or the data modules touch are created here with their names.
 //
 // Without the ledger data module (a window made alone, as the start window's tests do) the
@@ -22,31 +22,30 @@
 
 #include "data/AcDmUnit.h"
 #include "data/DmUnit.h"
+#include "foundation/RepSettings.h"
 #include "foundation/Util_Fun.h"
+#include "ledger/FiscalYear.h"
 
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
-class QListWidget;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class TMyRegistry;
 class TsDbGrid;
 class TsDbNavigator;
 class TsEdit;
+class TsRadioGroup;
 
 // TransFormReady (the ledger data module's) is set when this window has been created.
 extern bool TransFormReady;
-
-// The report fonts of the voucher and ledger prints; made by the ledger window's creation
-// (and replaced by its settings), freed when it is destroyed.
-extern FontSpec* AcRepFont;
-extern FontSpec* AcRepTitleFont;
-extern FontSpec* DetailRepFont;
-extern FontSpec* DetailRepTitleFont;
 
 class TTransForm : public QDialog, public TAcDmWindow {
   Q_OBJECT
@@ -166,10 +165,6 @@ class TTransForm : public QDialog, public TAcDmWindow {
   void Daily_YearSeChange();
   void TransDayEdKeyDown(int key);
 
-  // ---- Settings (Trans_Settings.cpp) ----
-  void LoadWindowSettings();
-  void SaveWindowSettings();
-
   // ---- Grid repair ----
   // Columns added by later versions are made present (and editable) in the grids; a missing
   // one is appended and logged. Part of each showing.
@@ -203,7 +198,6 @@ class TTransForm : public QDialog, public TAcDmWindow {
   void BuildMessagePage();
   void BuildHelpButtons();
   void ApplyBilingualCaptions();
-  void FillPrintersBox();
   void SetDateSpins();
   void PgcCurrentChanged(int index);
   void WkPgcCurrentChanged(int index);
@@ -213,6 +207,101 @@ class TTransForm : public QDialog, public TAcDmWindow {
   int pgcIndex_ = 0;
   int wkPgcIndex_ = 0;
   bool reverting_ = false;
+  // Window settings, settings page and fiscal year
+  // -------------------------------------------------------------------------------------
+  // The stored keys live in one table (Trans_Settings.cpp): section, key, kind, default,
+  // the control or global that holds the value, read and written or read only. Controls
+  // holding a key exist from construction on, on their own pages, so every key round-trips
+  // whether or not their page has been filled yet.
+ public:
+  // Builds the settings page 設定 and the controls that hold stored keys on other pages.
+  void BuildBatchPage();
+  // Reads every stored key into its control or global, then the settings that depend on
+  // several values (custom year months, paper bin, date guard, the year options' rule).
+  void LoadWindowSettings();
+  // Saves the grid layouts, then writes every written key.
+  void SaveWindowSettings();
+
+  // Money decimals: at every key that goes down in 金額小數位數 (on the text before the key).
+  void RoundMnydEdKeyDown(int key);
+  // Date-range guard.
+  void DateRangeChkClick();
+  void ChkDateRange1EdKeyDown(int key);
+  void ChkDateRange2EdKeyDown(int key);
+  // True when the date may be used (guard off, or within the bounds).
+  bool CheckDateRange(std::string date);
+  // Fiscal-year options: one ticked disables the other two.
+  void Ac_YearTransChkClick();
+  void Ac_YearTrans87ChkClick();
+  void Ac_YearTransCustomChkClick();
+  // Paper choices, paper bin, printer.
+  void AcRep_PaperRgClick();
+  void PaperRgClick();
+  void Receipt_PaperRgClick();
+  void ReceiptA2ChkClick();
+  void AcRep_OutBinRgClick();
+  void FillPrintersBox();
+  void PrintersBoxChange();
+  void PrintersBoxClick();
+  void UsbPrinterChkClick();
+  // Voucher print columns: 重算.
+  void AcRep_Left_CalcBnClick();
+  void CalcAcRepColumns();
+  // Width of the voucher print's line band: the voucher paper less the left and right margins.
+  double AcRepBandWidth() const;
+  // 非視窗字型設定 and 印表機訊息.
+  void AppFontBnClick();
+  void AcRep_OutbinBnClick();
+  // What leaving a sub-page of 維護 does (the page being left; null: the current one, when
+  // 維護 itself is left). WkPgcChanging runs it.
+  void WkPgcLeave(QWidget* leaving = nullptr);
+  // The voucher check and repair buttons of 設定; filled by the repair tools.
+  void Ac_OkChkBnClick();
+  void Fill_TransYmBnClick();
+  void AcChkr_AcYmBnClick();
+
+  // Fiscal year by the options of 設定 as they stand.
+  TFiscalYearChoice FiscalYearChoice() const;
+  bool Get_AcYear_FirstLastDay(const std::string& ymd, std::string& firstDay, std::string& lastDay) const;
+  // The year-month (month in its characters 5 and 6) opens / closes a fiscal year.
+  bool IsAcYearFirstMonth(const std::string& ym) const;
+  bool IsAcYearLastMonth(const std::string& ym) const;
+
+  QLineEdit* RoundMnydEd = nullptr;
+  QCheckBox* DateRangeChk = nullptr;
+  QLineEdit* ChkDateRange1Ed = nullptr;
+  QLineEdit* ChkDateRange2Ed = nullptr;
+  QCheckBox* Ac_YearTransChk = nullptr;
+  QCheckBox* Ac_YearTrans87Chk = nullptr;
+  QCheckBox* Ac_YearTransCustomChk = nullptr;
+  QLineEdit* Ac_YearTransCustom_BeginMonEd = nullptr;
+  QLabel* Ac_YearTransCustom_EndMonLb = nullptr;
+  TsRadioGroup* AcRep_PaperRg = nullptr;
+  TsRadioGroup* PaperRg = nullptr;
+  TsRadioGroup* Receipt_PaperRg = nullptr;
+  TsRadioGroup* AdrsRpt_PaperRg = nullptr;
+  TsRadioGroup* AcRep_OutBinRg = nullptr;
+  TsRadioGroup* ExcelRg = nullptr;
+  QLineEdit* OutBinEd = nullptr;
+  QCheckBox* ReceiptA2Chk = nullptr;
+  QCheckBox* UsbPrinterChk = nullptr;
+  QCheckBox* noPreviewChk = nullptr;
+
+ private:
+  // A control of the window by name; null when there is none.
+  template <class T>
+  T* Ctl(const char* name) const {
+    return findChild<T*>(QString::fromLatin1(name));
+  }
+  // The text of a named edit read as a number, 0 when it is none.
+  double EdNumber(const char* name) const;
+  void BuildStoredControlsOnPages();
+  // The custom start month of the edit applied: true when it is 1 to 12.
+  bool ApplyCustomStartMonth();
+  // The year options' rule: the first ticked one stays, the others are cleared and disabled.
+  void ApplyYearOptionRule();
+  void YearOptionClicked(QCheckBox* box);
+  void WriteRoundMnyd();
 };
 
 extern TTransForm* TransForm;

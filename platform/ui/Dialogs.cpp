@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -22,6 +23,7 @@ const char* KindName(ScriptedDialogs::Kind k) {
     case ScriptedDialogs::Kind::SaveFile: return "save-file dialog";
     case ScriptedDialogs::Kind::ChooseFolder: return "folder dialog";
     case ScriptedDialogs::Kind::ChoosePrinter: return "print dialog";
+    case ScriptedDialogs::Kind::ChooseFont: return "font dialog";
   }
   return "dialog";
 }
@@ -73,6 +75,10 @@ class Probed final : public DialogService {
   std::optional<std::string> ChoosePrinter(const std::string& caption) override {
     ProbeDialog(Kind::ChoosePrinter, caption, "");
     return inner_->ChoosePrinter(caption);
+  }
+  std::optional<std::string> ChooseFont(const std::string& caption, const std::string& font) override {
+    ProbeDialog(Kind::ChooseFont, caption, font);
+    return inner_->ChooseFont(caption, font);
   }
 
  private:
@@ -170,6 +176,15 @@ std::optional<std::string> QtDialogs::ChoosePrinter(const std::string& caption) 
   return printer.printerName().toStdString();
 }
 
+std::optional<std::string> QtDialogs::ChooseFont(const std::string& caption, const std::string& font) {
+  QFont initial;
+  initial.fromString(Q(font));
+  bool ok = false;
+  QFont chosen = QFontDialog::getFont(&ok, initial, Parent(), Q(caption));
+  if (!ok) return std::nullopt;
+  return chosen.toString().toStdString();
+}
+
 // ---- scripted ----
 
 std::vector<std::string> ScriptedDialogs::Messages() const {
@@ -235,6 +250,10 @@ std::optional<std::string> ScriptedDialogs::ChooseFolder(const std::string& capt
 
 std::optional<std::string> ScriptedDialogs::ChoosePrinter(const std::string& caption) {
   return Take(Kind::ChoosePrinter, {Kind::ChoosePrinter, caption, "", ""}).text;
+}
+
+std::optional<std::string> ScriptedDialogs::ChooseFont(const std::string& caption, const std::string& font) {
+  return Take(Kind::ChooseFont, {Kind::ChooseFont, caption, "", font}).text;
 }
 
 ScriptedDialogsGuard::ScriptedDialogsGuard() {

@@ -44,6 +44,9 @@ class DialogService {
   virtual std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& dir) = 0;
   // Printer choice; nullopt on Cancel, otherwise the printer name ("" = the default printer).
   virtual std::optional<std::string> ChoosePrinter(const std::string& caption) = 0;
+  // Font choice starting from font (QFont::toString form); the chosen font in that form,
+  // nullopt on Cancel.
+  virtual std::optional<std::string> ChooseFont(const std::string& caption, const std::string& font) = 0;
 };
 
 // The installed service (QtDialogs until something else is installed), behind the probe.
@@ -75,6 +78,7 @@ class QtDialogs : public DialogService {
                                       const std::string& filter) override;
   std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& dir) override;
   std::optional<std::string> ChoosePrinter(const std::string& caption) override;
+  std::optional<std::string> ChooseFont(const std::string& caption, const std::string& font) override;
 };
 
 // Thrown by ScriptedDialogs when a dialog comes that the script does not expect.
@@ -87,7 +91,7 @@ class UnexpectedDialog : public std::logic_error {
 // what it showed. Messages need no answer unless StrictMessages is set.
 class ScriptedDialogs : public DialogService {
  public:
-  enum class Kind { Message, Confirm, ConfirmCancel, Input, OpenFile, SaveFile, ChooseFolder, ChoosePrinter };
+  enum class Kind { Message, Confirm, ConfirmCancel, Input, OpenFile, SaveFile, ChooseFolder, ChoosePrinter, ChooseFont };
   struct Shown {
     Kind kind;
     std::string caption;
@@ -110,6 +114,7 @@ class ScriptedDialogs : public DialogService {
   ScriptedDialogs& PickSave(std::optional<std::string> path) { return Push({Kind::SaveFile, std::move(path), 0}); }
   ScriptedDialogs& PickFolder(std::optional<std::string> path) { return Push({Kind::ChooseFolder, std::move(path), 0}); }
   ScriptedDialogs& PickPrinter(std::optional<std::string> name) { return Push({Kind::ChoosePrinter, std::move(name), 0}); }
+  ScriptedDialogs& PickFont(std::optional<std::string> font) { return Push({Kind::ChooseFont, std::move(font), 0}); }
   ScriptedDialogs& OkMessage() { return Push({Kind::Message, std::nullopt, 0}); }
   ScriptedDialogs& Push(Answer a) {
     answers_.push_back(std::move(a));
@@ -146,6 +151,7 @@ class ScriptedDialogs : public DialogService {
                                       const std::string& filter) override;
   std::optional<std::string> ChooseFolder(const std::string& caption, const std::string& dir) override;
   std::optional<std::string> ChoosePrinter(const std::string& caption) override;
+  std::optional<std::string> ChooseFont(const std::string& caption, const std::string& font) override;
 
  private:
   Answer Take(Kind kind, const Shown& shown);

@@ -35,6 +35,7 @@ class ProbeDialogs : public ui::DialogService {
   }
   std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return std::nullopt; }
   std::optional<std::string> ChoosePrinter(const std::string&) override { return std::nullopt; }
+  std::optional<std::string> ChooseFont(const std::string&, const std::string&) override { return std::nullopt; }
 
  private:
   std::string file_;

@@ -41,6 +41,16 @@ TEST(Numbers, SafeStrToFloat) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(SafeStrToFloat(c.in, -1), c.out) << c.in;
 }
 
+TEST(Numbers, StrToIntDef) {
+  struct Case {
+    const char* text;
+    int want;
+  };
+  for (const Case& c : {Case{" 12 ", 12}, Case{"-3", -3}, Case{"+4", 4}, Case{"$1F", 31}, Case{"0x10", 16},
+                        Case{"", -9}, Case{"1.5", -9}, Case{"a", -9}, Case{"7a", -9}, Case{"99999999999", -9}})
+    EXPECT_EQ(StrToIntDef(c.text, -9), c.want) << c.text;
+}
+
 TEST(Money, FormatsAtEachDecimals) {
   struct Case { double v; int d; const char* out; } cases[] = {
       {1234.5, 0, "1,235"}, {-1234.5, 0, "-1,235"}, {1234.5, 1, "1,234.5"}, {1234.5, 2, "1,234.50"},

@@ -122,3 +122,26 @@ TEST_F(PaperSet, UnknownOrSizelessPaperFallsBackToA4WithOneLogLine) {
   EXPECT_TRUE(FindPaper("User"));
   EXPECT_FALSE(FindPaper("a4"));
 }
+
+TEST_F(PaperSet, PrintableWidthOfEachPaper) {
+  // A5 lies landscape; a name not in the list counts as A4; a sizeless custom page is 0 wide.
+  struct Case {
+    const char* paper;
+    double width;
+  };
+  for (const Case& c : {Case{"中一刀", 215.9}, Case{"Letter", 215.9}, Case{"A4中一刀", 210}, Case{"A4", 210},
+                        Case{"A5", 210}, Case{"開發中", 210}, Case{"B5", 182}, Case{"User", 0}})
+    EXPECT_DOUBLE_EQ(PaperWidthMm(c.paper), c.width) << c.paper;
+  EXPECT_DOUBLE_EQ(PrintableWidthMm("A4", 10, 5.5), 194.5);
+}
+
+TEST_F(PaperSet, ReportsGoToTheChosenPrinter) {
+  r_.printerName.clear();
+  CurrentPrinterName.clear();
+  SetPaperByName(r_, "A4", 0, 0, true);
+  EXPECT_EQ(r_.printerName, "");
+  CurrentPrinterName = "Office_Laser";
+  SetPaperByName(r_, "A4", 0, 0, true);
+  EXPECT_EQ(r_.printerName, "Office_Laser");
+  CurrentPrinterName.clear();
+}
