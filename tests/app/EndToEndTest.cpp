@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "foundation/CompanyLoad.h"
@@ -73,8 +76,16 @@ TEST(EndToEnd, TheSecondRunOpensOnTheCompanyChosen) {
     TransForm->AcTpEd->setText("A");
     TransForm->AcCoBn->click();
     switched = CurCoNo == "2" && CoName == "青松二" && RepTitle == "青松二報表";
-    // The settings page's part of this run (two money decimals, the 8/1 fiscal year) is set
-    // here once the settings page exists.
+    // Two money decimals and the 8/1 fiscal year, as a user types and ticks them.
+    auto* decimals = TransForm->findChild<QLineEdit*>("RoundMnydEd");
+    decimals->setFocus();
+    decimals->selectAll();
+    QTest::keyClicks(decimals, "2");
+    QTest::keyClick(decimals, Qt::Key_Return);
+    // The year options shut each other out: the calendar year is cleared first.
+    auto* calendarYear = TransForm->findChild<QCheckBox*>("Ac_YearTransChk");
+    if (calendarYear->isChecked()) QTest::mouseClick(calendarYear, Qt::LeftButton);
+    QTest::mouseClick(TransForm->findChild<QCheckBox*>("Ac_YearTrans87Chk"), Qt::LeftButton);
   });
   QlnForm->TransBn->click();
   EXPECT_TRUE(switched);
@@ -88,15 +99,20 @@ TEST(EndToEnd, TheSecondRunOpensOnTheCompanyChosen) {
   EXPECT_EQ(TransForm->AcConoEd->text().toStdString(), "2");
   QlnForm->show();
   LogIn();
-  std::string opened, name;
+  std::string opened, name, decimals;
+  bool augustYear = false;
   WhileShown(TransForm, [&] {
     opened = CurCoNo + CurTp;
     name = CoName;
-    // The settings page's checks of the second run (two decimals, the 8/1 year) go here.
+    decimals = TransForm->findChild<QLineEdit*>("RoundMnydEd")->text().toStdString();
+    augustYear = TransForm->findChild<QCheckBox*>("Ac_YearTrans87Chk")->isChecked();
   });
   QlnForm->TransBn->click();
   EXPECT_EQ(opened, "2A");
   EXPECT_EQ(name, "青松二");
+  EXPECT_EQ(decimals, "2");
+  EXPECT_EQ(RoundMnyd, 2);
+  EXPECT_TRUE(augustYear);
   quillon_entry::FreeForms();
   LoggedIn = false;
   EXPECT_TRUE(dlg->Log().empty());
