@@ -653,9 +653,13 @@ std::string Session::LockFilePath(const Database& db) const {
 
 // The lock file's path, then what the lock byte is chosen by: the database folder's own name
 // and the table name, which read the same on every workstation whatever the mount point.
+// Every write asks for a few keys: the folder's resolved name is kept per folder text.
 std::string Session::LockKey(const Database& db, const std::string& table) const {
-  std::string folder = std::filesystem::path(NormalizeFolder(db.folder_)).filename().string();
-  return LockFilePath(db) + "|" + FoldName(folder) + "|" + FoldName(BaseTableName(table));
+  static std::map<std::string, std::string> names;
+  auto it = names.find(db.folder_);
+  if (it == names.end())
+    it = names.emplace(db.folder_, FoldName(std::filesystem::path(NormalizeFolder(db.folder_)).filename().string())).first;
+  return LockFilePath(db) + "|" + it->second + "|" + FoldName(BaseTableName(table));
 }
 
 void Session::SetWaitTimeout(int ms) {

@@ -92,15 +92,16 @@ struct Waits {
   Clock::time_point Limit() const { return std::min(start + timeout, deadline); }
 };
 
-// Polls in steps of 0.1 ms growing to 5 ms: a writer's commit takes a few milliseconds, and a
-// waiter that sleeps longer than that falls behind the ones that do not.
+// Polls in steps of 0.05 ms growing to 1 ms. The engine's locks cannot be waited on, only
+// tried: a reader held up by a commit gets in only between two commits, and one that sleeps
+// longer than a commit lasts keeps missing the gap while the other writers post on.
 int BusyWait(void* p, int count) {
   Waits& w = *static_cast<Waits*>(p);
   const Clock::time_point now = Clock::now();
   if (count == 0) w.start = now;
   const Clock::time_point limit = w.Limit();
   if (now >= limit) return 0;
-  const std::chrono::microseconds step(std::min(5000, 100 << std::min(count, 6)));
+  const std::chrono::microseconds step(std::min(1000, 50 << std::min(count, 5)));
   std::this_thread::sleep_for(std::min<Clock::duration>(step, limit - now));
   return 1;
 }
