@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "platform/codec/Big5.h"
 #include "platform/db/DataSet.h"
@@ -43,10 +44,14 @@ struct LockState {
   int writeDepth = 0;
   int readDepth = 0;
 };
+struct Turn {
+  int depth = 0;
+  Clock::time_point yieldUntil;  // see Session::TakeTurn
+};
 struct LockTables {
   std::map<std::string, int> fds;
   std::map<std::string, LockState> states;
-  std::map<std::string, int> turns;
+  std::map<std::string, Turn> turns;
   pid_t owner = getpid();
 };
 LockTables& Locks() {
@@ -748,13 +753,18 @@ void Session::UnlockAll() {
 
 // The door is held only while waiting at the turn: the writer that has just had the turn and
 // wants it again finds the door taken by the one waiting at the turn, and so queues behind it.
+// The kernel queues blocked waiters in order but hands a freed lock to nobody: a waiter it
+// woke must still run to take it, and a writer coming straight back from its own turn can
+// take it first. So one that left its turn while others waited lets 1 ms pass before it asks
+// again (behind the others it loses nothing).
 bool Session::TakeTurn(const Database& db, Clock::time_point deadline) {
   const std::string key = LockKey(db, "");  // no table: the database's own
-  int& depth = Locks().turns[key];
-  if (depth > 0) {
-    ++depth;
+  Turn& turn = Locks().turns[key];
+  if (turn.depth > 0) {
+    ++turn.depth;
     return true;
   }
+  if (Clock::now() < turn.yieldUntil) std::this_thread::sleep_until(std::min(turn.yieldUntil, deadline));
   int fd = LockFd(LockFilePath(db));
   const off_t door = DoorOffset(key);
   if (!WaitLock(fd, door, F_WRLCK, deadline)) return false;
@@ -766,7 +776,7 @@ bool Session::TakeTurn(const Database& db, Clock::time_point deadline) {
     throw;
   }
   SetLock(fd, door, F_UNLCK);
-  if (ok) depth = 1;
+  if (ok) turn.depth = 1;
   return ok;
 }
 
@@ -774,8 +784,12 @@ void Session::EndTurn(const Database& db) {
   const std::string key = LockKey(db, "");  // no table: the database's own
   auto& turns = Locks().turns;
   auto it = turns.find(key);
-  if (it == turns.end() || it->second == 0) return;
-  if (--it->second == 0) SetLock(LockFd(LockFilePath(db)), DoorOffset(key) + 1, F_UNLCK);
+  if (it == turns.end() || it->second.depth == 0) return;
+  if (--it->second.depth > 0) return;
+  const int fd = LockFd(LockFilePath(db));
+  const off_t door = DoorOffset(key);
+  SetLock(fd, door + 1, F_UNLCK);
+  if (Conflict(fd, door, F_WRLCK) != F_UNLCK) it->second.yieldUntil = Clock::now() + std::chrono::milliseconds(1);
 }
 
 void Session::CheckTableLock(const Database& db, const std::string& table) const {
