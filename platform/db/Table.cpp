@@ -414,7 +414,7 @@ std::vector<Value> Table::RowKey(const Row& r) const {
 
 Statement& Table::ReadStatement(const std::string& sql) {
   Database& d = Db();
-  if (d.InTransaction()) d.NoteRead(actualName_);
+  d.NoteRead(actualName_);
   return d.Conn().Cached(sql);
 }
 
