@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,10 @@ class Connection {
   virtual void SetWaitTimeout(std::chrono::milliseconds timeout) = 0;
   virtual void SetWaitDeadline(Clock::time_point deadline) = 0;
   virtual Clock::time_point WaitDeadline() const = 0;
+  // While a read is kept out by another connection's commit, waiter(limit) blocks until a
+  // commit it knows of ends (or the limit) and returns true, or returns false at once when
+  // it knows of none; the engine then polls.
+  virtual void SetCommitWaiter(std::function<bool(Clock::time_point)> waiter) = 0;
 
   // Write transaction: takes the write lock at once (waits while another holds it).
   virtual void BeginWrite() = 0;

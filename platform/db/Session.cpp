@@ -80,7 +80,7 @@ int LockFd(const std::string& path) {
 }
 
 // Bytes of the lock file: a table's lock byte in 1 .. 2^30, its pending byte 2^30 above it,
-// and per database a door and a turn byte from 2^31 on.
+// and per database a door, a turn and a commit byte from 2^31 on.
 constexpr off_t kPendingShift = off_t{1} << 30;
 constexpr off_t kTurnBase = off_t{1} << 31;
 
@@ -96,8 +96,9 @@ off_t LockOffset(const std::string& key) {
   return static_cast<off_t>(KeyHash(ByteKey(key)) % (1ull << 30)) + 1;
 }
 off_t DoorOffset(const std::string& turnKey) {
-  return kTurnBase + 2 * static_cast<off_t>(KeyHash(ByteKey(turnKey)) % (1ull << 28));
+  return kTurnBase + 4 * static_cast<off_t>(KeyHash(ByteKey(turnKey)) % (1ull << 28));
 }
+constexpr off_t kTurnByte = 1, kCommitByte = 2;  // after the door
 
 struct flock Range(off_t off, short type) {
   struct flock fl {};
@@ -261,6 +262,7 @@ void Database::Open() {
     throw EDatabaseError("Folder does not exist: " + folder_);
   conn_ = Connection::OpenSqlite(FilePath(), false);
   conn_->SetWaitTimeout(std::chrono::milliseconds(session_.WaitTimeout()));
+  conn_->SetCommitWaiter([this](Clock::time_point limit) { return session_.WaitForCommit(*this, limit); });
   serial_ = &Serials()[NormalizeFolder(folder_)];
 }
 
@@ -286,6 +288,7 @@ Connection& Database::ReadOnlyConn() {
   if (!roConn_) {
     roConn_ = Connection::OpenSqlite(FilePath(), true);
     roConn_->SetWaitTimeout(std::chrono::milliseconds(session_.WaitTimeout()));
+    roConn_->SetCommitWaiter([this](Clock::time_point limit) { return session_.WaitForCommit(*this, limit); });
   }
   return *roConn_;
 }
@@ -321,6 +324,14 @@ void Database::EndWriteTxn(bool commit, const std::string& table) {
     conn_->Rollback();
     return;
   }
+  // Readers kept out by the commit wait on its byte, and go on the moment it ends.
+  struct Committing {
+    Database& db;
+    bool on = db.session_.BeginCommit(db);
+    ~Committing() {
+      if (on) db.session_.EndCommit(db);
+    }
+  } committing{*this};
   try {
     conn_->Commit();
   } catch (const EWaitTimeout&) {
@@ -770,7 +781,7 @@ bool Session::TakeTurn(const Database& db, Clock::time_point deadline) {
   if (!WaitLock(fd, door, F_WRLCK, deadline)) return false;
   bool ok = false;
   try {
-    ok = WaitLock(fd, door + 1, F_WRLCK, deadline);
+    ok = WaitLock(fd, door + kTurnByte, F_WRLCK, deadline);
   } catch (...) {
     SetLock(fd, door, F_UNLCK);
     throw;
@@ -788,8 +799,24 @@ void Session::EndTurn(const Database& db) {
   if (--it->second.depth > 0) return;
   const int fd = LockFd(LockFilePath(db));
   const off_t door = DoorOffset(key);
-  SetLock(fd, door + 1, F_UNLCK);
+  SetLock(fd, door + kTurnByte, F_UNLCK);
   if (Conflict(fd, door, F_WRLCK) != F_UNLCK) it->second.yieldUntil = Clock::now() + std::chrono::milliseconds(1);
+}
+
+bool Session::BeginCommit(const Database& db) {
+  return SetLock(LockFd(LockFilePath(db)), DoorOffset(LockKey(db, "")) + kCommitByte, F_WRLCK);
+}
+
+void Session::EndCommit(const Database& db) {
+  SetLock(LockFd(LockFilePath(db)), DoorOffset(LockKey(db, "")) + kCommitByte, F_UNLCK);
+}
+
+bool Session::WaitForCommit(const Database& db, Clock::time_point limit) {
+  const int fd = LockFd(LockFilePath(db));
+  const off_t off = DoorOffset(LockKey(db, "")) + kCommitByte;
+  if (Conflict(fd, off, F_RDLCK) == F_UNLCK) return false;
+  if (WaitLock(fd, off, F_RDLCK, limit)) SetLock(fd, off, F_UNLCK);
+  return true;
 }
 
 void Session::CheckTableLock(const Database& db, const std::string& table) const {

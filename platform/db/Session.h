@@ -19,7 +19,9 @@
 // transaction a writer takes a blocking lock on its database's "turn" byte of the lock file,
 // through a "door" byte it holds only while it waits at the turn, so one that has just
 // written queues behind the one already waiting; the turn is held until the commit or
-// rollback (for a batch, from StartTransaction to Commit or Rollback).
+// rollback (for a batch, from StartTransaction to Commit or Rollback). A commit holds the
+// database's "commit" byte, on which a read the engine keeps out waits, so it goes on the
+// moment the commit ends.
 //
 // Table locks (LockTable/UnlockTable): a write lock per table, re-entrant within the process,
 // held as an open-file-description lock on one byte of the lock file "quillon.lck" in the
@@ -203,6 +205,11 @@ class Session {
   // process.
   bool TakeTurn(const Database& db, Clock::time_point deadline);
   void EndTurn(const Database& db);
+  // A commit holds its database's commit byte; a reader the engine keeps out waits on it
+  // (true), or learns at once that no commit of the layer is in progress (false).
+  bool BeginCommit(const Database& db);
+  void EndCommit(const Database& db);
+  bool WaitForCommit(const Database& db, Clock::time_point limit);
   // Raises ELockError at once when another process holds the table's write lock.
   void CheckTableLock(const Database& db, const std::string& table) const;
   // Takes a shared lock on the table's byte for a write, after a LockTable of another

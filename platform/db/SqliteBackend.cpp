@@ -85,22 +85,27 @@ FieldDef ParseDeclType(const std::string& name, const std::string& decl);
 
 // The waits of one connection: each ends after the timeout, all by the deadline.
 struct Waits {
+  sqlite3* db = nullptr;
   std::chrono::milliseconds timeout{30000};
   Clock::time_point deadline = Clock::time_point::max();
   Clock::time_point start;  // of the wait in progress
+  std::function<bool(Clock::time_point)> commitWaiter;
 
   Clock::time_point Limit() const { return std::min(start + timeout, deadline); }
 };
 
-// Polls in steps of 0.05 ms growing to 1 ms. The engine's locks cannot be waited on, only
-// tried: a reader held up by a commit gets in only between two commits, and one that sleeps
-// longer than a commit lasts keeps missing the gap while the other writers post on.
+// The engine's locks cannot be waited on, only tried: a reader held up by a commit gets in
+// only between two commits, and one that sleeps longer than a commit lasts keeps missing the
+// gap while the other writers post on. So a reader (no transaction of its own) first waits
+// for a commit the layer knows of, woken the moment it ends; otherwise, and for writers, the
+// wait polls in steps of 0.05 ms growing to 1 ms.
 int BusyWait(void* p, int count) {
   Waits& w = *static_cast<Waits*>(p);
   const Clock::time_point now = Clock::now();
   if (count == 0) w.start = now;
   const Clock::time_point limit = w.Limit();
   if (now >= limit) return 0;
+  if (w.commitWaiter && sqlite3_txn_state(w.db, nullptr) == SQLITE_TXN_NONE && w.commitWaiter(limit)) return 1;
   const std::chrono::microseconds step(std::min(1000, 50 << std::min(count, 5)));
   std::this_thread::sleep_for(std::min<Clock::duration>(step, limit - now));
   return 1;
@@ -290,6 +295,7 @@ class SqliteConnection : public Connection {
       throw EDatabaseError("Cannot open database " + path + ": " + msg);
     }
     sqlite3_extended_result_codes(db_, 0);
+    waits_.db = db_;
     sqlite3_busy_handler(db_, BusyWait, &waits_);
     sqlite3_set_authorizer(db_, Authorize, &using_);
     sqlite3_create_collation_v2(db_, "BIG5", SQLITE_UTF8, nullptr, CollBig5, nullptr);
@@ -352,6 +358,9 @@ class SqliteConnection : public Connection {
   void SetWaitTimeout(std::chrono::milliseconds timeout) override { waits_.timeout = timeout; }
   void SetWaitDeadline(Clock::time_point deadline) override { waits_.deadline = deadline; }
   Clock::time_point WaitDeadline() const override { return waits_.deadline; }
+  void SetCommitWaiter(std::function<bool(Clock::time_point)> waiter) override {
+    waits_.commitWaiter = std::move(waiter);
+  }
 
   void BeginWrite() override { Exec("BEGIN IMMEDIATE"); }
   void Commit() override { Exec("COMMIT"); }
