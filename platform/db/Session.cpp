@@ -766,8 +766,8 @@ void Session::UnlockAll() {
 // wants it again finds the door taken by the one waiting at the turn, and so queues behind it.
 // The kernel queues blocked waiters in order but hands a freed lock to nobody: a waiter it
 // woke must still run to take it, and a writer coming straight back from its own turn can
-// take it first. So one that left its turn while others waited lets 1 ms pass before it asks
-// again (behind the others it loses nothing).
+// take it first. So one that left its turn while others waited lets 0.3 ms (a wake-up, not a
+// post) pass before it asks again: behind the others it loses nothing.
 bool Session::TakeTurn(const Database& db, Clock::time_point deadline) {
   const std::string key = LockKey(db, "");  // no table: the database's own
   Turn& turn = Locks().turns[key];
@@ -800,7 +800,7 @@ void Session::EndTurn(const Database& db) {
   const int fd = LockFd(LockFilePath(db));
   const off_t door = DoorOffset(key);
   SetLock(fd, door + kTurnByte, F_UNLCK);
-  if (Conflict(fd, door, F_WRLCK) != F_UNLCK) it->second.yieldUntil = Clock::now() + std::chrono::milliseconds(1);
+  if (Conflict(fd, door, F_WRLCK) != F_UNLCK) it->second.yieldUntil = Clock::now() + std::chrono::microseconds(300);
 }
 
 bool Session::BeginCommit(const Database& db) {
