@@ -1,11 +1,13 @@
 // Storage-layer benchmarks on real SQLite files of 10k, 100k and 1M rows (built once under
 // /tmp and reused): posting one row, a ranged walk of 100 rows, a walk of every row against a
-// bare sqlite3 loop over the same SELECT, FindKey, and FindNearest + Prior on a table ranged on
-// a key prefix that holds 20k rows.
+// bare sqlite3 loop over the same SELECT, FindKey, FindNearest + Prior on a table ranged on
+// a key prefix that holds 20k rows, and 2 or 4 processes posting at once.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/db/Db.h"
 
@@ -348,5 +351,113 @@ void BM_DetailFindNearestPrior(benchmark::State& state) {
   FindNearestPriorLoop(state, t);
 }
 BENCHMARK(BM_DetailFindNearestPrior)->Unit(benchmark::kMicrosecond);
+
+// Writers at once: each of n processes posts 1,000 rows numbered highest + 1 under one parent
+// key (the number is read inside the post's write transaction), flat out. Reported: the slowest
+// single post, the total throughput, and how evenly the posts were served: of the first half
+// of the numbers, the smallest share a process got against an even share (1 = even, 0 = one
+// process waited until another had finished), and the longest run of numbers one process took
+// in a row.
+void BM_ContendedPosts(benchmark::State& state) {
+  const int procs = static_cast<int>(state.range(0));
+  const int perProc = 1000;
+  double slowestMs = 0, seconds = 0, minShare = 0;
+  int64_t longestRun = 0;
+  for (auto _ : state) {
+    char tmpl[] = "/tmp/quillon-contend-XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    {
+      db::Session s("contend");
+      s.SetNetFileDir(dir);
+      s.AddDatabase("data", dir).CreateTable(LinesDef());
+    }
+    int go[2];
+    if (pipe(go) != 0) state.SkipWithError("pipe failed");
+    std::vector<int> results;
+    std::vector<pid_t> pids;
+    for (int k = 0; k < procs; ++k) {
+      int out[2];
+      if (pipe(out) != 0) state.SkipWithError("pipe failed");
+      std::fflush(nullptr);
+      pid_t pid = fork();
+      if (pid == 0) {
+        close(go[1]);
+        close(out[0]);
+        double worst = -1;
+        try {
+          db::Session s("writer" + std::to_string(k));
+          s.SetNetFileDir(dir);
+          db::Database& d = s.AddDatabase("data", dir);
+          db::Table t(d, "Lines"), numbers(d, "Lines");
+          t.Open();
+          numbers.Open();
+          t.BeforePost = [&numbers](db::DataSet& ds) {
+            numbers.SetRange({"1", "A", "1130105", 1}, {"1", "A", "1130105", 1});
+            numbers.Last();
+            int64_t next = numbers.IsEmpty() ? 1 : numbers.FieldByName("憑單項號").AsInteger() + 1;
+            ds.FieldByName("憑單項號").SetAsInteger(next);
+          };
+          char c;
+          if (read(go[0], &c, 1) != 0) _exit(1);  // all start when the parent closes the pipe
+          worst = 0;
+          for (int i = 0; i < perProc; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            t.Append();
+            t.FieldByName("CoNo").SetAsString("1");
+            t.FieldByName("Tp").SetAsString("A");
+            t.FieldByName("憑單日期").SetAsString("1130105");
+            t.FieldByName("憑單日張").SetAsInteger(1);
+            t.FieldByName("摘要").SetAsString("p" + std::to_string(k));
+            t.Post();
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+          }
+        } catch (...) {
+          worst = -1;
+        }
+        if (write(out[1], &worst, sizeof worst) != sizeof worst) _exit(1);
+        _exit(0);
+      }
+      close(out[1]);
+      results.push_back(out[0]);
+      pids.push_back(pid);
+    }
+    close(go[0]);
+    auto t0 = std::chrono::steady_clock::now();
+    close(go[1]);
+    for (size_t k = 0; k < pids.size(); ++k) {
+      double worst = -1;
+      if (read(results[k], &worst, sizeof worst) != sizeof worst || worst < 0) state.SkipWithError("a writer failed");
+      slowestMs = std::max(slowestMs, worst);
+      close(results[k]);
+      waitpid(pids[k], nullptr, 0);
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+    db::Session s("check");
+    db::Database& d = s.AddDatabase("data", dir);
+    db::Table t(d, "Lines");
+    t.Open();
+    const int total = procs * perProc;
+    std::vector<int> firstHalf(static_cast<size_t>(procs), 0);
+    int64_t expect = 1, run = 0;
+    std::string last;
+    for (t.First(); !t.Eof(); t.Next(), ++expect) {
+      if (t.FieldByName("憑單項號").AsInteger() != expect) state.SkipWithError("numbers not 1..n");
+      std::string who = t.FieldByName("摘要").AsString();
+      run = who == last ? run + 1 : 1;
+      last = who;
+      longestRun = std::max(longestRun, run);
+      if (expect <= total / 2) ++firstHalf[static_cast<size_t>(std::stoi(who.substr(1)))];
+    }
+    if (expect - 1 != total) state.SkipWithError("rows lost");
+    minShare = static_cast<double>(*std::min_element(firstHalf.begin(), firstHalf.end())) / (total / 2.0 / procs);
+    std::filesystem::remove_all(dir);
+  }
+  state.counters["slowest_post_ms"] = slowestMs;
+  state.counters["posts_per_s"] = procs * perProc / seconds;
+  state.counters["first_half_min_share"] = minShare;
+  state.counters["longest_run"] = static_cast<double>(longestRun);
+}
+BENCHMARK(BM_ContendedPosts)->Arg(2)->Arg(4)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

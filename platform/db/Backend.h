@@ -2,12 +2,15 @@
 //
 // The layer above (Database, Table, Query) speaks only through Connection and Statement;
 // the SQLite backend (SqliteBackend.cpp) is the one implementation: connection set-up
-// (rollback journal, full sync, busy timeout), the BIG5 collations, the dialect pieces the
-// generated SQL needs, the SQL translator and the catalog reads behind DescribeTable.
-// A second backend implements the same interface.
+// (rollback journal, full sync, waits with a deadline), the BIG5 collations, the dialect
+// pieces the generated SQL needs, the SQL translator and the catalog reads behind
+// DescribeTable (and the tables a statement reads and writes). A second backend implements
+// the same interface.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +20,22 @@
 #include "platform/db/Value.h"
 
 namespace db {
+
+using Clock = std::chrono::steady_clock;
+
+// A wait for another connection (its write, or its read in the way of a commit) reached its
+// deadline. Nothing of the statement was done; the layer words it for the table it wrote.
+class EWaitTimeout : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+};
+
+// What a wait that reached its deadline says: for the table being written, or (table empty)
+// for the database.
+inline std::string WaitMessage(const std::string& table) {
+  if (table.empty()) return "資料庫正被其他使用者寫入，請稍後再試";
+  return "資料表 " + table + " 正被其他使用者寫入，請稍後再試";
+}
 
 class Statement {
  public:
@@ -37,6 +56,10 @@ class Statement {
   // The field a column shows when its declared type says it (false for expressions).
   virtual bool ColumnDef(int i, FieldDef& out) const = 0;
   virtual bool ReadOnly() const = 0;  // the statement does not write
+  // The tables of the main database the statement reads and writes (inserts, updates,
+  // deletes, creates, alters or drops), as the engine resolved them when it compiled it.
+  virtual const std::vector<std::string>& TablesRead() const = 0;
+  virtual const std::vector<std::string>& TablesWritten() const = 0;
 };
 
 class Connection {
@@ -52,6 +75,16 @@ class Connection {
   virtual Statement& Cached(const std::string& sql) = 0;
   virtual int64_t Changes() const = 0;
   virtual int64_t LastInsertId() const = 0;
+
+  // Waits for other connections: each wait ends after the timeout, and every wait ends by
+  // the deadline while one is set (Clock::time_point::max() for none); then EWaitTimeout.
+  virtual void SetWaitTimeout(std::chrono::milliseconds timeout) = 0;
+  virtual void SetWaitDeadline(Clock::time_point deadline) = 0;
+  virtual Clock::time_point WaitDeadline() const = 0;
+  // While a read is kept out by another connection's commit, waiter(limit) blocks until a
+  // commit it knows of ends (or the limit) and returns true, or returns false at once when
+  // it knows of none; the engine then polls.
+  virtual void SetCommitWaiter(std::function<bool(Clock::time_point)> waiter) = 0;
 
   // Write transaction: takes the write lock at once (waits while another holds it).
   virtual void BeginWrite() = 0;

@@ -128,6 +128,11 @@ void Query::BindParams(Statement& st) {
   }
 }
 
+void Query::NoteReads(const Statement& st) {
+  if (!Db().InTransaction()) return;
+  for (const auto& t : st.TablesRead()) Db().NoteRead(t);
+}
+
 void Query::Prepare() {
   lastError_.clear();
   try {
@@ -149,12 +154,19 @@ void Query::ExecSQL() {
     Connection& c = ConnFor();
     auto st = PrepareChecked(c, c.TranslateSql(sql_));
     BindParams(*st);
+    // A statement that writes tables honours other processes' table locks and waits its turn,
+    // as a post does.
+    std::unique_ptr<Database::WriteScope> scope;
+    if (&c == &Db().Conn()) {
+      if (!st->ReadOnly() && !st->TablesWritten().empty())
+        scope = std::make_unique<Database::WriteScope>(Db(), st->TablesWritten());
+      NoteReads(*st);
+    }
     while (st->Step()) {
     }
-    if (!st->ReadOnly()) {
-      rowsAffected_ = c.Changes();
-      Db().Touch();
-    }
+    if (!st->ReadOnly()) rowsAffected_ = c.Changes();
+    if (scope) scope->Commit();
+    if (!st->ReadOnly()) Db().Touch();
   } catch (const EDatabaseError& e) {
     if (lastError_.empty()) lastError_ = e.what();
     throw;
@@ -224,6 +236,7 @@ std::vector<DataSet::FieldSpec> Query::InternalOpen() {
       }
     }
     auto st = PrepareChecked(c, sql);
+    if (&c == &Db().Conn()) NoteReads(*st);
     if (st->ColumnCount() == 0) {
       lastError_ = "The statement returns no rows";
       throw EDatabaseError(lastError_);

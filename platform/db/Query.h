@@ -6,8 +6,10 @@
 // keeps its result (rows are read once, then the statement ends, so no read stays open). A
 // result of more than MemoryRowLimit rows is kept in a temporary table of the connection
 // instead and read back in windows, so memory does not grow with the result;
-// ExecSQL runs any other statement and sets RowsAffected. Any error closes the query, keeps
-// the engine's text in LastError and raises EDatabaseError.
+// ExecSQL runs any other statement and sets RowsAffected; a statement that writes tables is a
+// write like a post (its turn, the tables' locks: ELockError on a table another process
+// locked, nothing written). Any error closes the query, keeps the engine's text in LastError
+// and raises EDatabaseError.
 //
 // RequestLive: a single-table "select * from T ..." result can be edited and posted back
 // (each post is one write to T by row id, through the same events as a table). UserSql: the
@@ -99,6 +101,8 @@ class Query : public DataSet {
   Connection& ConnFor();
   void BindParams(Statement& st);
   std::unique_ptr<Statement> PrepareChecked(Connection& c, const std::string& sql);
+  // Inside a batch, the tables the statement reads keep their shared locks until it ends.
+  void NoteReads(const Statement& st);
 
   Session* session_ = nullptr;
   Database* db_ = nullptr;

@@ -14,14 +14,30 @@
 // waits; WriteTransactionOpen says so, and WhenUnlocked keeps what must not happen meanwhile
 // (a message box) until the last one has ended.
 //
+// Waiting: every wait for another workstation (its write transaction, its table lock, its
+// posts in the way of a LockTable) ends by one deadline, the session's WaitTimeout (30 s
+// unless the program sets another) after the operation began; then the operation raises
+// ELockError naming what it waited for ("資料表 … 正被其他使用者寫入，請稍後再試"), and nothing
+// of it is written. Writers take their turn in the order they came: before its write
+// transaction a writer takes a blocking lock on its database's "turn" byte of the lock file,
+// through a "door" byte it holds only while it waits at the turn, so one that has just
+// written queues behind the one already waiting; the turn is held until the commit or
+// rollback (for a batch, from StartTransaction to Commit or Rollback). A commit holds the
+// database's "commit" byte, on which a read the engine keeps out waits, so it goes on the
+// moment the commit ends.
+//
 // Table locks (LockTable/UnlockTable): a write lock per table, re-entrant within the process,
 // held as an open-file-description lock on one byte of the lock file "quillon.lck" in the
 // network folder (or in the database folder when the session has none), the byte chosen by
 // the database folder's name and the table name; the kernel drops it when the holder process
 // ends, so a dead holder never blocks. The holder writes its name in a small file beside the
-// lock file, which a refusal quotes. Each post or delete holds a shared lock on the same
-// byte while it writes. Readers are never blocked; a post or delete on a table write-locked by
-// another process raises ELockError naming the table.
+// lock file, which a refusal quotes. Each write (post, delete, ExecSQL statement) holds a
+// shared lock on the same byte while it writes, and inside a batch every table it reads or
+// writes keeps that shared lock until the commit or rollback. Readers are never blocked; a
+// write on a table write-locked by another process raises ELockError naming the table and
+// its holder at once. LockTable refuses at once a table another process holds, and waits
+// (to the deadline) for posts and batches in progress; while it waits, the table's "pending"
+// byte keeps new writes from overtaking it.
 #pragma once
 
 #include <cstdint>
@@ -83,23 +99,33 @@ class Database {
   int64_t ExecDirect(const std::string& sql, const std::vector<Value>& params = {});
 
   // --- for the layer's datasets ---
-  // A write scope: starts a write transaction unless one is open; the outermost scope
-  // commits. Raises ELockError when another process holds the table's write lock.
+  // A write scope on the tables a write touches: waits for the turn and starts a write
+  // transaction unless one is open (the outermost scope commits), and takes each table's
+  // shared lock, kept until the transaction ends. Raises ELockError when another process
+  // holds a table's write lock, or at the deadline.
   class WriteScope {
    public:
     WriteScope(Database& db, const std::string& table);
+    WriteScope(Database& db, std::vector<std::string> tables);
     ~WriteScope();  // rolls back when not committed
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
     void Commit();
 
    private:
+    const std::string& Name() const;
+
     Database& db_;
-    bool owner_ = false;
+    std::vector<std::string> tables_;
+    bool turn_ = false;         // this scope took the turn and owns the transaction
     bool done_ = false;
-    std::string table_;
-    bool readLocked_ = false;
+    Clock::time_point before_;  // the connection's wait deadline before this scope
   };
   // This database's connection has a write transaction open.
   bool WriteTransactionOpen() const;
+  // A read inside a batch: the table keeps its shared lock until the batch ends (when
+  // another process's table lock does not stand in the way; reads never wait).
+  void NoteRead(const std::string& table);
   // Bumped on every write through this process; cursors re-read when it moved.
   uint64_t Serial() const;
   void Touch();
@@ -107,12 +133,22 @@ class Database {
 
  private:
   friend class Session;
+  Clock::time_point Deadline() const;
+  // Waits for the turn, then starts the engine's write transaction; ELockError naming table
+  // at the deadline, with nothing taken.
+  void BeginWriteTxn(const std::string& table, Clock::time_point deadline);
+  // Commits (rolling back when that fails) or rolls back, then drops the transaction's table
+  // locks and the turn.
+  void EndWriteTxn(bool commit, const std::string& table);
+  bool HoldsForTxn(const std::string& table) const;
+
   Session& session_;
   std::string name_;
   std::string folder_;
   std::unique_ptr<Connection> conn_;
   std::unique_ptr<Connection> roConn_;
   bool userTxn_ = false;
+  std::vector<std::string> txnLocks_;  // tables whose shared lock the open transaction keeps
   int writeDepth_ = 0;
   std::map<std::string, TableDef> defs_;
   int64_t schemaVersion_ = -1;
@@ -147,8 +183,13 @@ class Session {
   Database& DatabaseFor(const std::string& nameOrFolder);
   void RemoveDatabase(const std::string& name);
 
+  // How long a wait for another workstation may last, in milliseconds (see above).
+  static constexpr int kDefaultWaitTimeoutMs = 30000;
+  int WaitTimeout() const { return waitTimeoutMs_; }
+  void SetWaitTimeout(int ms);
+
   // Table write locks (see above). LockTable raises ELockError naming the table when another
-  // process holds it.
+  // process holds it, or when posts in progress outlast the deadline.
   void LockTable(Database& db, const std::string& table);
   void UnlockTable(Database& db, const std::string& table);
   bool HoldsLock(const Database& db, const std::string& table) const;
@@ -166,15 +207,30 @@ class Session {
   std::string LockFilePath(const Database& db) const;
   std::string LockKey(const Database& db, const std::string& table) const;
   std::string HolderFile(const Database& db, const std::string& table) const;
-  // Takes a shared lock on the table's byte for one write; false when another process holds
-  // the write lock. True without locking when this process holds the write lock itself.
-  bool BeginTableWrite(const Database& db, const std::string& table, bool& locked);
+  // The database's turn to write (see above): false at the deadline. Re-entrant within the
+  // process.
+  bool TakeTurn(const Database& db, Clock::time_point deadline);
+  void EndTurn(const Database& db);
+  // A commit holds its database's commit byte; a reader the engine keeps out waits on it
+  // (true), or learns at once that no commit of the layer is in progress (false).
+  bool BeginCommit(const Database& db);
+  void EndCommit(const Database& db);
+  bool WaitForCommit(const Database& db, Clock::time_point limit);
+  // Raises ELockError at once when another process holds the table's write lock.
+  void CheckTableLock(const Database& db, const std::string& table) const;
+  // Takes a shared lock on the table's byte for a write, after a LockTable of another
+  // process waiting for the table; ELockError when another process holds the write lock, or
+  // at the deadline. Only counted when this process holds a lock on the table already.
+  void BeginTableWrite(const Database& db, const std::string& table, Clock::time_point deadline);
+  // The same for a read, without waiting: false when another process holds the write lock.
+  bool BeginTableRead(const Database& db, const std::string& table);
   void EndTableWrite(const Database& db, const std::string& table);
 
   std::string name_;
   std::string netDir_;
   std::string privDir_;
   std::string holder_;
+  int waitTimeoutMs_ = kDefaultWaitTimeoutMs;
   bool active_ = true;
   std::vector<std::unique_ptr<Database>> databases_;
   std::map<std::string, int> locks_;  // lock key -> depth

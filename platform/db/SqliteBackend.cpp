@@ -1,14 +1,19 @@
 // The SQLite backend: connections, statements, the BIG5 collations, the dialect and catalog.
 //
 // Every connection runs in rollback-journal mode with full sync (a commit is on disk when it
-// returns), a busy timeout (waits, never fails at once, while another process writes), and
-// case-sensitive LIKE. Column types carry the structure's type letter in their declared
+// returns), a busy handler that waits for another process's write (or, for a commit, its
+// read) in short steps up to the wait's limit — the timeout, or the deadline the layer set for
+// the whole operation, whichever comes first — and then fails with EWaitTimeout, never
+// retried behind the caller's back; and case-sensitive LIKE. An authorizer notes, while a
+// statement compiles, the tables it reads and writes. Column types carry the structure's type letter in their declared
 // type ("ALPHA_TEXT(20)", "SHORT_INT", ...) with SQLite affinities chosen by the name; every
 // text column and index uses the BIG5 collation. Index names in the file are
 // "<table>$<index>", the primary key "<table>$PK".
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <thread>
 
@@ -31,9 +36,82 @@ std::string Quote(std::string_view name) {
 
 FieldDef ParseDeclType(const std::string& name, const std::string& decl);
 
+// The waits of one connection: each ends after the timeout, all by the deadline.
+struct Waits {
+  sqlite3* db = nullptr;
+  std::chrono::milliseconds timeout{30000};
+  Clock::time_point deadline = Clock::time_point::max();
+  Clock::time_point start;  // of the wait in progress
+  std::function<bool(Clock::time_point)> commitWaiter;
+
+  Clock::time_point Limit() const { return std::min(start + timeout, deadline); }
+};
+
+// The engine's locks cannot be waited on, only tried: a reader held up by a commit gets in
+// only between two commits, and one that sleeps longer than a commit lasts keeps missing the
+// gap while the other writers post on. So a reader (no transaction of its own) first waits
+// for a commit the layer knows of, woken the moment it ends; otherwise, and for writers, the
+// wait polls in steps of 0.05 ms growing to 1 ms.
+int BusyWait(void* p, int count) {
+  Waits& w = *static_cast<Waits*>(p);
+  const Clock::time_point now = Clock::now();
+  if (count == 0) w.start = now;
+  const Clock::time_point limit = w.Limit();
+  if (now >= limit) return 0;
+  if (w.commitWaiter && sqlite3_txn_state(w.db, nullptr) == SQLITE_TXN_NONE && w.commitWaiter(limit)) return 1;
+  const std::chrono::microseconds step(std::min(1000, 50 << std::min(count, 5)));
+  std::this_thread::sleep_for(std::min<Clock::duration>(step, limit - now));
+  return 1;
+}
+
+// Tables a statement touches, filled by the authorizer while it compiles.
+struct TableUse {
+  std::vector<std::string> read, written;
+
+  static void Add(std::vector<std::string>& list, const char* table) {
+    for (const auto& t : list)
+      if (SameName(t, table)) return;
+    list.emplace_back(table);
+  }
+};
+
+int Authorize(void* p, int action, const char* a1, const char* a2, const char* dbName, const char*) {
+  TableUse* use = *static_cast<TableUse**>(p);
+  if (!use) return SQLITE_OK;
+  const char* table = nullptr;
+  bool write = true;
+  switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_DROP_TABLE:
+      table = a1;
+      break;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_DROP_INDEX:
+      table = a2;
+      break;
+    case SQLITE_ALTER_TABLE:
+      table = a2;
+      dbName = a1;
+      break;
+    case SQLITE_READ:
+      table = a1;
+      write = false;
+      break;
+    default:
+      return SQLITE_OK;
+  }
+  if (!table || (dbName && std::strcmp(dbName, "main") != 0) || SameName(std::string_view(table).substr(0, 7), "sqlite_"))
+    return SQLITE_OK;
+  TableUse::Add(write ? use->written : use->read, table);
+  return SQLITE_OK;
+}
+
 class SqliteStatement : public Statement {
  public:
-  SqliteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+  SqliteStatement(sqlite3* db, sqlite3_stmt* st, TableUse use) : db_(db), st_(st), use_(std::move(use)) {}
   ~SqliteStatement() override { sqlite3_finalize(st_); }
 
   int ParamCount() const override { return sqlite3_bind_parameter_count(st_); }
@@ -58,22 +136,13 @@ class SqliteStatement : public Statement {
     if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(db_));
   }
   bool Step() override {
-    for (int attempt = 0;; ++attempt) {
-      int rc = sqlite3_step(st_);
-      if (rc == SQLITE_ROW) return true;
-      if (rc == SQLITE_DONE) {
-        return false;
-      }
-      if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && attempt < 200) {
-        // The busy timeout has already waited; a read that met a writer's commit retries.
-        sqlite3_reset(st_);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        continue;
-      }
-      std::string msg = sqlite3_errmsg(db_);
-      sqlite3_reset(st_);
-      throw EDatabaseError(msg);
-    }
+    int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    std::string msg = sqlite3_errmsg(db_);
+    sqlite3_reset(st_);
+    if (rc == SQLITE_BUSY) throw EWaitTimeout(WaitMessage(""));
+    throw EDatabaseError(msg);
   }
   void Reset() override {
     sqlite3_reset(st_);
@@ -114,11 +183,14 @@ class SqliteStatement : public Statement {
     }
   }
   bool ReadOnly() const override { return sqlite3_stmt_readonly(st_) != 0; }
+  const std::vector<std::string>& TablesRead() const override { return use_.read; }
+  const std::vector<std::string>& TablesWritten() const override { return use_.written; }
   bool ColumnDef(int i, FieldDef& out) const override;
 
  private:
   sqlite3* db_;
   sqlite3_stmt* st_;
+  TableUse use_;
 };
 
 // Declared column types: the affinity comes from the name (TEXT, REAL, INT, BLOB).
@@ -176,7 +248,9 @@ class SqliteConnection : public Connection {
       throw EDatabaseError("Cannot open database " + path + ": " + msg);
     }
     sqlite3_extended_result_codes(db_, 0);
-    sqlite3_busy_timeout(db_, 30000);
+    waits_.db = db_;
+    sqlite3_busy_handler(db_, BusyWait, &waits_);
+    sqlite3_set_authorizer(db_, Authorize, &using_);
     sqlite3_create_collation_v2(db_, "BIG5", SQLITE_UTF8, nullptr, CollBig5, nullptr);
     sqlite3_create_collation_v2(db_, "BIG5NC", SQLITE_UTF8, nullptr, CollBig5Nc, nullptr);
     if (!readOnly) {
@@ -192,31 +266,22 @@ class SqliteConnection : public Connection {
   }
 
   void Exec(const std::string& sql) override {
-    for (int attempt = 0;; ++attempt) {
-      char* err = nullptr;
-      int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
-      if (rc == SQLITE_OK) return;
-      std::string msg = err ? err : sqlite3_errmsg(db_);
-      sqlite3_free(err);
-      if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && attempt < 200) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        continue;
-      }
-      throw EDatabaseError(msg);
-    }
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    if (rc == SQLITE_OK) return;
+    std::string msg = err ? err : sqlite3_errmsg(db_);
+    sqlite3_free(err);
+    if (rc == SQLITE_BUSY) throw EWaitTimeout(WaitMessage(""));
+    throw EDatabaseError(msg);
   }
   std::unique_ptr<Statement> Prepare(const std::string& sql) override {
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
-    int rc;
-    for (int attempt = 0;; ++attempt) {
-      rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
-      if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && attempt < 200) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        continue;
-      }
-      break;
-    }
+    TableUse use;
+    using_ = &use;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, &tail);
+    using_ = nullptr;
+    if (rc == SQLITE_BUSY) throw EWaitTimeout(WaitMessage(""));
     if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errmsg(db_));
     if (!st) throw EDatabaseError("Empty SQL statement");
     while (tail && *tail && (*tail == ' ' || *tail == '\n' || *tail == '\r' || *tail == '\t' ||
@@ -226,7 +291,7 @@ class SqliteConnection : public Connection {
       sqlite3_finalize(st);
       throw EDatabaseError("Only one SQL statement may be run at a time");
     }
-    return std::make_unique<SqliteStatement>(db_, st);
+    return std::make_unique<SqliteStatement>(db_, st, std::move(use));
   }
   Statement& Cached(const std::string& sql) override {
     auto it = cache_.find(sql);
@@ -242,6 +307,13 @@ class SqliteConnection : public Connection {
   }
   int64_t Changes() const override { return sqlite3_changes64(db_); }
   int64_t LastInsertId() const override { return sqlite3_last_insert_rowid(db_); }
+
+  void SetWaitTimeout(std::chrono::milliseconds timeout) override { waits_.timeout = timeout; }
+  void SetWaitDeadline(Clock::time_point deadline) override { waits_.deadline = deadline; }
+  Clock::time_point WaitDeadline() const override { return waits_.deadline; }
+  void SetCommitWaiter(std::function<bool(Clock::time_point)> waiter) override {
+    waits_.commitWaiter = std::move(waiter);
+  }
 
   void BeginWrite() override { Exec("BEGIN IMMEDIATE"); }
   void Commit() override { Exec("COMMIT"); }
@@ -455,6 +527,8 @@ class SqliteConnection : public Connection {
 
   sqlite3* db_ = nullptr;
   std::map<std::string, std::unique_ptr<Statement>> cache_;
+  Waits waits_;
+  TableUse* using_ = nullptr;  // the statement compiling now
 };
 
 }  // namespace

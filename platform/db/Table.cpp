@@ -414,6 +414,12 @@ std::vector<Value> Table::RowKey(const Row& r) const {
   return out;
 }
 
+Statement& Table::ReadStatement(const std::string& sql) {
+  Database& d = Db();
+  d.NoteRead(actualName_);
+  return d.Conn().Cached(sql);
+}
+
 // Runs one query on the table: where_[0] AND extra, in order (or reverse), at most limit rows.
 size_t Table::Select(const std::string& extra, const std::vector<Value>& extraParams, bool forward,
                      size_t limit, std::vector<Row>& out, int variant, int64_t offset) {
@@ -424,7 +430,7 @@ size_t Table::Select(const std::string& extra, const std::vector<Value>& extraPa
   if (!w.empty()) sql += " WHERE " + w;
   sql += " ORDER BY " + OrderSql(forward) + " LIMIT " + std::to_string(limit);
   if (offset > 0) sql += " OFFSET " + std::to_string(offset);
-  Statement& st = Db().Conn().Cached(sql);
+  Statement& st = ReadStatement(sql);
   int p = 1;
   for (const auto& v : whereParams_[variant]) st.Bind(p++, v);
   for (const auto& v : extraParams) st.Bind(p++, v);
@@ -558,7 +564,7 @@ bool Table::FetchById(int64_t id, Row& out, bool anyRow) {
   BuildWhere();
   std::string sql = "SELECT " + SelectList() + " FROM " + q(actualName_) + " WHERE rowid = ?1";
   if (!anyRow && !where_[0].empty()) sql += " AND " + Renumber(where_[0], 1);
-  Statement& st = Db().Conn().Cached(sql);
+  Statement& st = ReadStatement(sql);
   st.Bind(1, Value(id));
   if (!anyRow) {
     int p = 2;
@@ -586,7 +592,7 @@ int64_t Table::Count(const std::string& extra, const std::vector<Value>& extraPa
   std::string w = where_[variant];
   if (!extra.empty()) w += (w.empty() ? "" : " AND ") + extra;
   if (!w.empty()) sql += " WHERE " + w;
-  Statement& st = Db().Conn().Cached(sql);
+  Statement& st = ReadStatement(sql);
   int p = 1;
   for (const auto& v : whereParams_[variant]) st.Bind(p++, v);
   for (const auto& v : extraParams) st.Bind(p++, v);

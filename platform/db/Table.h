@@ -117,6 +117,8 @@ class Table : public DataSet {
     bool nocase;
   };
   Database& Db();
+  // The cached statement of a read; inside a batch the table keeps its shared lock.
+  Statement& ReadStatement(const std::string& sql);
   void ResolveOrder();
   void OrderChanged();
   void BuildWhere();
