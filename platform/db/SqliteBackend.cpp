@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -259,7 +260,39 @@ class SqliteConnection : public Connection {
     Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA case_sensitive_like=ON");
     Exec("PRAGMA cache_size=-16000");
+    if (!readOnly) SettleCollationOrder();
   }
+  // The file's user_version names the Big5 order its indexes follow. Files made before the
+  // code table took the encoder's code for characters with two codes (十, 卅) hold indexes in
+  // the older order, which a lookup would trust; they are rebuilt once, under the write lock.
+  static constexpr int kCollationOrder = 1;
+  int UserVersion() {
+    int v = 0;
+    sqlite3_exec(
+        db_, "PRAGMA user_version",
+        [](void* out, int n, char** values, char**) {
+          if (n > 0 && values[0]) *static_cast<int*>(out) = std::atoi(values[0]);
+          return 0;
+        },
+        &v, nullptr);
+    return v;
+  }
+  void SettleCollationOrder() {
+    if (UserVersion() >= kCollationOrder) return;
+    Exec("BEGIN IMMEDIATE");
+    try {
+      if (UserVersion() < kCollationOrder) {
+        Exec("REINDEX BIG5");
+        Exec("REINDEX BIG5NC");
+        Exec("PRAGMA user_version=" + std::to_string(kCollationOrder));
+      }
+      Exec("COMMIT");
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
   ~SqliteConnection() override {
     cache_.clear();
     sqlite3_close_v2(db_);

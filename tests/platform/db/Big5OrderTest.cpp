@@ -3,8 +3,10 @@
 #include <QProcess>
 #include <QString>
 #include <iconv.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 
@@ -228,4 +230,36 @@ TEST_F(Big5OrderTest, TheSqliteToolReadsADataFileWithTheExtension) {
   EXPECT_EQ(notes5.second, byNote);
   const auto lines = sqlite3(load + "SELECT \"科目\" FROM \"IoChkr\" ORDER BY \"憑單日期\";\n");
   EXPECT_EQ(lines.second, "十\n一\n");
+}
+
+// A file whose Big5 indexes were built in another order (here: the reverse one, as a file of an
+// older code table holds 十 and 卅 out of place) is rebuilt once when the layer opens it, and
+// its lookups then find every key.
+TEST_F(Big5OrderTest, IndexesOfAnOlderOrderAreRebuiltOnOpen) {
+  for (const char* n : {"卅", "十", "一", "丁", "Z", "※"}) AddName(n, "", n);
+  const std::string file = db_->FilePath();
+  session_->Close();
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  auto reverse = [](void*, int n1, const void* a, int n2, const void* b) {
+    const int c = std::memcmp(a, b, static_cast<size_t>(std::min(n1, n2)));
+    return c != 0 ? -c : n2 - n1;
+  };
+  ASSERT_EQ(sqlite3_create_collation(raw, "BIG5", SQLITE_UTF8, nullptr, reverse), SQLITE_OK);
+  ASSERT_EQ(sqlite3_create_collation(raw, "BIG5NC", SQLITE_UTF8, nullptr, reverse), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "REINDEX BIG5; REINDEX BIG5NC; PRAGMA user_version=0", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+
+  session_->Open();
+  Table t(*db_, "Names");
+  t.Open();
+  EXPECT_EQ(Column(t, "名稱"), "Z,※,一,丁,十,卅,");
+  for (const char* n : {"一", "十", "卅", "Z"}) EXPECT_TRUE(t.FindKey({Value(n)})) << n;
+  Query check(*db_, "PRAGMA integrity_check");
+  check.Open();
+  EXPECT_EQ(check.Fields(0).AsString(), "ok");
+  Query version(*db_, "PRAGMA user_version");
+  version.Open();
+  EXPECT_EQ(version.Fields(0).AsInteger(), 1);
 }
