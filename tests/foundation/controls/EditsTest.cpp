@@ -12,18 +12,9 @@
 #include "foundation/sTable_Edits.h"
 #include "tests/fixtures/DataFolder.h"
 #include "tests/fixtures/TestDialogs.h"
+#include "tests/fixtures/TypeText.h"
 
 namespace {
-
-// Types any text, one key event per character (QTest's key clicks take ASCII only).
-void Type(QWidget* w, const QString& text) {
-  for (QChar ch : text) {
-    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(w, &release);
-  }
-}
 
 class Edits : public ::testing::Test {
  protected:
