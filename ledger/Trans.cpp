@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "data/Pickers.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/JobGuard.h"
@@ -64,6 +66,25 @@ TsEdit* Edit(QWidget* parent, const char* name, int width) {
 }
 
 QLabel* Label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
+
+struct EditSpec {
+  const char* name;
+  int width;
+};
+
+// A page whose only row is a caption and two edits.
+std::pair<TsEdit*, TsEdit*> EditPairRow(QWidget* page, const char* caption, EditSpec first, EditSpec second) {
+  auto* row = new QHBoxLayout;
+  PageLayout(page)->addLayout(row);
+  row->addWidget(Label(page, caption));
+  TsEdit* a = Edit(page, first.name, first.width);
+  TsEdit* b = Edit(page, second.name, second.width);
+  row->addWidget(a);
+  row->addWidget(b);
+  row->addStretch(1);
+  PageLayout(page)->addStretch(1);
+  return {a, b};
+}
 
 // A grid and its navigator under a caption.
 QWidget* GridBox(QWidget* parent, const char* caption, TsDbGrid*& grid, const char* gridName, TsDbNavigator*& nav,
@@ -404,27 +425,10 @@ void TTransForm::BuildOtherPages() {
   connect(SakMail_AttachBn, &QPushButton::clicked, this, [this] { SakMail_AttachBnClick(); });
   connect(SakMail_ListDelBn, &QPushButton::clicked, this, [this] { SakMail_ListDelBnClick(); });
 
-  QWidget* receipts = Page("ReportTs");
-  auto* rl = new QHBoxLayout;
-  PageLayout(receipts)->addLayout(rl);
-  rl->addWidget(Label(receipts, "收據年度"));
-  RsReceipt_YearEd = Edit(receipts, "RsReceipt_YearEd", 60);
-  RsReceipt_YearNoteEd = Edit(receipts, "RsReceipt_YearNoteEd", 180);
-  rl->addWidget(RsReceipt_YearEd);
-  rl->addWidget(RsReceipt_YearNoteEd);
-  rl->addStretch(1);
-  PageLayout(receipts)->addStretch(1);
-
-  QWidget* budg = Page("BudgTs");
-  auto* bl = new QHBoxLayout;
-  PageLayout(budg)->addLayout(bl);
-  bl->addWidget(Label(budg, "起迄日期"));
-  Budg_Day1Ed = Edit(budg, "Budg_Day1Ed", 90);
-  Budg_Day2Ed = Edit(budg, "Budg_Day2Ed", 90);
-  bl->addWidget(Budg_Day1Ed);
-  bl->addWidget(Budg_Day2Ed);
-  bl->addStretch(1);
-  PageLayout(budg)->addStretch(1);
+  std::tie(RsReceipt_YearEd, RsReceipt_YearNoteEd) =
+      EditPairRow(Page("ReportTs"), "收據年度", {"RsReceipt_YearEd", 60}, {"RsReceipt_YearNoteEd", 180});
+  std::tie(Budg_Day1Ed, Budg_Day2Ed) =
+      EditPairRow(Page("BudgTs"), "起迄日期", {"Budg_Day1Ed", 90}, {"Budg_Day2Ed", 90});
 
   QWidget* tolv = Page("TolvPgc_ImportTs");
   Tolv_9901_9904_InBn = new QPushButton(QString::fromUtf8("9901_9904 轉入"), tolv);
