@@ -7,7 +7,9 @@
 // A second backend implements the same interface.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +40,9 @@ class Statement {
   virtual bool ColumnDef(int i, FieldDef& out) const = 0;
   virtual bool ReadOnly() const = 0;  // the statement does not write
 };
+
+// Progress of a database copy: pages copied so far of the total.
+using CopyProgress = std::function<void(int64_t done, int64_t total)>;
 
 class Connection {
  public:
@@ -77,6 +82,13 @@ class Connection {
   // Drops the table with its validity checks.
   virtual void DropTable(std::string_view name) = 0;
   virtual std::string IndexSqlName(std::string_view table, std::string_view index) const = 0;
+
+  // Copies the whole database into a new file at destPath (an existing file there is
+  // replaced) while other processes go on using it: the copy is one committed state.
+  // Returns false, with nothing left at destPath, when *stop became true; raises
+  // EDatabaseError on failure, also leaving nothing there.
+  virtual bool CopyTo(const std::string& destPath, const CopyProgress& progress,
+                      const std::atomic<bool>* stop) = 0;
 };
 
 // Runs a statement that returns no rows and resets it, also when the step fails.

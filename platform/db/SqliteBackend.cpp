@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -242,6 +243,69 @@ class SqliteConnection : public Connection {
   }
   int64_t Changes() const override { return sqlite3_changes64(db_); }
   int64_t LastInsertId() const override { return sqlite3_last_insert_rowid(db_); }
+
+  // Online backup. A read transaction is held on the source for the whole copy: in rollback
+  // journal mode no other process can commit meanwhile (their commits wait, within their busy
+  // timeout), so the copy is one committed state and never restarts; between steps of
+  // kCopyPages pages the caller's progress runs and the stop flag is read.
+  bool CopyTo(const std::string& destPath, const CopyProgress& progress,
+              const std::atomic<bool>* stop) override {
+    constexpr int kCopyPages = 1024;
+    auto removeDest = [&] {
+      std::remove(destPath.c_str());
+      std::remove((destPath + "-journal").c_str());
+    };
+    removeDest();
+    sqlite3* dest = nullptr;
+    if (sqlite3_open_v2(destPath.c_str(), &dest,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      std::string msg = dest ? sqlite3_errmsg(dest) : "out of memory";
+      sqlite3_close(dest);
+      removeDest();
+      throw EDatabaseError("Cannot create " + destPath + ": " + msg);
+    }
+    sqlite3_exec(dest, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+    bool readOpen = false;
+    sqlite3_backup* b = nullptr;
+    std::string error;
+    bool stopped = false;
+    try {
+      Exec("BEGIN");
+      readOpen = true;
+      Exec("SELECT count(*) FROM sqlite_master");  // takes the read lock now
+      b = sqlite3_backup_init(dest, "main", db_, "main");
+      if (!b) throw EDatabaseError(sqlite3_errmsg(dest));
+      for (;;) {
+        int rc = sqlite3_backup_step(b, kCopyPages);
+        if (rc == SQLITE_DONE) break;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errstr(rc));
+        int total = sqlite3_backup_pagecount(b);
+        if (progress) progress(total - sqlite3_backup_remaining(b), total);
+        if (stop && stop->load()) {
+          stopped = true;
+          break;
+        }
+      }
+      int total = sqlite3_backup_pagecount(b);
+      if (!stopped && progress) progress(total, total);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    if (b) {
+      int rc = sqlite3_backup_finish(b);
+      if (error.empty() && !stopped && rc != SQLITE_OK) error = sqlite3_errmsg(dest);
+    }
+    if (sqlite3_close(dest) != SQLITE_OK && error.empty()) error = "Cannot close " + destPath;
+    if (readOpen) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (!error.empty() || stopped) removeDest();
+    if (!error.empty()) throw EDatabaseError("Copy of the database failed: " + error);
+    return !stopped;
+  }
 
   void BeginWrite() override { Exec("BEGIN IMMEDIATE"); }
   void Commit() override { Exec("COMMIT"); }
