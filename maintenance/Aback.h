@@ -3,6 +3,12 @@
 // shows it, modally, after setting RunMode: "Exit" opens the backup page, "Maintain" the
 // maintenance page (its structure-check button red while the version gate is raised), any
 // other value the rebuild page.
+//
+// Its settings file Aback.ini (section Init, in the current folder when the window is made):
+// a non-empty NetDir, PriDir or DataDir replaces the program's folder for the rest of the run;
+// a missing or empty one keeps the main settings' value. The backup itself (archives and the
+// snapshot) is maintenance/Archive; this window resolves folders and names, asks, and shows
+// progress. It deletes nothing in the data or work folder.
 #pragma once
 
 #include <QDialog>
@@ -10,6 +16,14 @@
 
 #include <string>
 
+#include "maintenance/Archive.h"
+#include "platform/db/Db.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
@@ -25,18 +39,70 @@ class TAbackForm : public QDialog {
   std::string RunMode;
 
   QTabWidget* Pgc;
-  QPushButton* ChkDataStruBn;  // "檢查 資料結構" on WkTs
+  // 備份
+  QLineEdit* FromEd;
+  QLineEdit* AndEd;
+  QLineEdit* ToEd;
+  QCheckBox* FlowBackupChk;
+  QCheckBox* PriBackupChk;
+  QPushButton* BackBn;
+  QPushButton* StopBn;
+  QProgressBar* ProgressBar1;
+  QLabel* FileLb;
+  QPlainTextEdit* MsgMo2;
+  // 維護
+  QPushButton* ChkDataStruBn;  // "檢查 資料結構"
+  QPlainTextEdit* UpdateMsgMo;
+  QPlainTextEdit* ErrMo;
+  QPlainTextEdit* PdxfixMo;
+  QPushButton* ClearMsgBn;
+
+  // Settings of Aback.ini besides the program's folders.
+  std::string BackDir;
+  std::string IbDir;
+  std::string Term = "Year";
+  // Structure texts of the data and work folders.
+  std::string DataStruFile;
+  std::string PriStruFile;
+  // Set by a backup before it archives; from then on a finished archive closes the window.
+  bool CloseAfterArchive = false;
+
+  // The window's own session, for the rebuild of data tables.
+  db::Session sn2{"sn2"};
+  db::Database& dbm_src;
 
   QWidget* Page(const char* name) const;
 
   QString RunModeText() const { return QString::fromStdString(RunMode); }
   void SetRunModeText(const QString& mode) { RunMode = mode.toStdString(); }
 
+  // The backup. With ChkDataStruBn as sender only the snapshot is made; the result then says
+  // whether it was made (a declined question counts as made: the check goes on).
+  bool BackBnClick(QObject* sender);
+  void StopBnClick();
+  bool Busy() const { return busy_; }
+  // Appends a line to UpdateMsgMo while the window is shown.
+  void AddUpdateMsg(const std::string& text);
+  void ClearMsgBnClick();
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void done(int r) override;
+  void reject() override;
 
  private:
+  void FormCreate();
   void FormShow();
+  void FormClose();
+  void FormDestroy();
+  void SessionsOff();
+  // Runs one archive or snapshot step with progress on the window; false when stopped or
+  // failed (the failure shown).
+  bool RunJob(const std::function<bool(backup::Job&)>& step);
+  void ArchiveFinished();
+
+  bool busy_ = false;
+  backup::Job* job_ = nullptr;
 };
 
 extern TAbackForm* AbackForm;
