@@ -279,6 +279,9 @@ bool TAbackForm::BackBnClick(QObject* sender) {
   std::string back = Text(ToEd);
   if (back.empty()) back = BackDir.empty() ? backup::DefaultBackupFolder(DataDir) : BackDir;
 
+  // Another workstation still connected: a warning only; the question decides.
+  if (!data.empty() && db::Database::InUse(data))
+    ui::Dialogs().Message("仍有連線未關閉, 無法完整備份, 請檢查主機之網路監控程式 ");
   if (!ui::Dialogs().Confirm("請 確定所有連線皆已關閉, 開始備份")) return true;
   if (data.empty()) {
     ui::Dialogs().Message("請指定[資料檔位置]");

@@ -50,6 +50,8 @@ class Connection {
 
   // Opens (creating when needed unless readOnly) the database file.
   static std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool readOnly);
+  // Whether some connection (of any process) has the database file open.
+  static bool InUse(const std::string& path);
 
   virtual void Exec(const std::string& sql) = 0;
   virtual std::unique_ptr<Statement> Prepare(const std::string& sql) = 0;

@@ -193,6 +193,8 @@ std::string Database::FileIn(const std::string& folder) {
   return (std::filesystem::path(folder.empty() ? "." : folder) / kFileName).string();
 }
 
+bool Database::InUse(const std::string& folder) { return Connection::InUse(FileIn(folder)); }
+
 bool Database::BackupTo(const std::string& destPath, const CopyProgress& progress,
                         const std::atomic<bool>* stop) const {
   return BackupFolderTo(folder_, destPath, progress, stop);

@@ -86,6 +86,8 @@ class Database {
                              const CopyProgress& progress = {},
                              const std::atomic<bool>* stop = nullptr);
   static std::string FileIn(const std::string& folder);
+  // Whether any database object (of this process or another) has the folder's database open.
+  static bool InUse(const std::string& folder);
 
   // Runs SQL of the layer's own (already in the engine's dialect) and returns rows changed.
   int64_t ExecDirect(const std::string& sql, const std::vector<Value>& params = {});

@@ -6,11 +6,16 @@
 // type ("ALPHA_TEXT(20)", "SHORT_INT", ...) with SQLite affinities chosen by the name; every
 // text column and index uses the BIG5 collation. Index names in the file are
 // "<table>$<index>", the primary key "<table>$PK".
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/db/Backend.h"
@@ -164,6 +169,71 @@ bool SqliteStatement::ColumnDef(int i, FieldDef& out) const {
   return true;
 }
 
+// Every open connection marks its file with a shared lock on one byte, in the page SQLite
+// keeps for its own locks but apart from the bytes it locks (PENDING_BYTE 0x40000000 … +511),
+// as an open-file-description lock, which SQLite's POSIX locks never touch and the kernel
+// drops with the process. One descriptor per file serves every connection of the process and
+// is never closed: closing any descriptor of the file would drop this process's SQLite locks
+// on it. InUse tests for another description's mark.
+constexpr off_t kOpenMarkByte = 0x40000000 + 1024;
+
+struct OpenMarks {
+  std::mutex mu;
+  std::map<std::string, std::pair<int, int>> files;  // real path -> descriptor, connections
+  pid_t owner = getpid();
+};
+
+OpenMarks& Marks() {
+  static OpenMarks m;
+  // A forked child shares its parent's descriptors (and their marks): it starts afresh,
+  // leaving the inherited ones open for the reason above.
+  if (m.owner != getpid()) {
+    m.files.clear();
+    m.owner = getpid();
+  }
+  return m;
+}
+
+std::string RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+std::pair<int, int>* MarkFile(OpenMarks& m, const std::string& real) {
+  auto it = m.files.find(real);
+  if (it == m.files.end()) {
+    int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    it = m.files.emplace(real, std::make_pair(fd, 0)).first;
+  }
+  return &it->second;
+}
+
+bool SetMark(int fd, short type, int cmd) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kOpenMarkByte;
+  fl.l_len = 1;
+  if (::fcntl(fd, cmd, &fl) != 0) return false;
+  return cmd != F_OFD_GETLK || fl.l_type != F_UNLCK;
+}
+
+void TakeOpenMark(const std::string& real) {
+  OpenMarks& m = Marks();
+  std::lock_guard<std::mutex> g(m.mu);
+  auto* f = MarkFile(m, real);
+  if (f && f->second++ == 0) SetMark(f->first, F_RDLCK, F_OFD_SETLK);
+}
+
+void DropOpenMark(const std::string& real) {
+  OpenMarks& m = Marks();
+  std::lock_guard<std::mutex> g(m.mu);
+  auto it = m.files.find(real);
+  if (it != m.files.end() && it->second.second > 0 && --it->second.second == 0)
+    SetMark(it->second.first, F_UNLCK, F_OFD_SETLK);
+}
+
 class SqliteConnection : public Connection {
  public:
   SqliteConnection(const std::string& path, bool readOnly) {
@@ -177,6 +247,8 @@ class SqliteConnection : public Connection {
       throw EDatabaseError("Cannot open database " + path + ": " + msg);
     }
     sqlite3_extended_result_codes(db_, 0);
+    markPath_ = RealPath(path);
+    TakeOpenMark(markPath_);
     sqlite3_busy_timeout(db_, 30000);
     sqlite3_create_collation_v2(db_, "BIG5", SQLITE_UTF8, nullptr, CollBig5, nullptr);
     sqlite3_create_collation_v2(db_, "BIG5NC", SQLITE_UTF8, nullptr, CollBig5Nc, nullptr);
@@ -190,6 +262,7 @@ class SqliteConnection : public Connection {
   ~SqliteConnection() override {
     cache_.clear();
     sqlite3_close_v2(db_);
+    DropOpenMark(markPath_);
   }
 
   void Exec(const std::string& sql) override {
@@ -517,6 +590,7 @@ class SqliteConnection : public Connection {
   }
 
   sqlite3* db_ = nullptr;
+  std::string markPath_;
   std::map<std::string, std::unique_ptr<Statement>> cache_;
 };
 
@@ -524,6 +598,13 @@ class SqliteConnection : public Connection {
 
 std::unique_ptr<Connection> Connection::OpenSqlite(const std::string& path, bool readOnly) {
   return std::make_unique<SqliteConnection>(path, readOnly);
+}
+
+bool Connection::InUse(const std::string& path) {
+  OpenMarks& m = Marks();
+  std::lock_guard<std::mutex> g(m.mu);
+  auto* f = MarkFile(m, RealPath(path));
+  return f && SetMark(f->first, F_WRLCK, F_OFD_GETLK);
 }
 
 }  // namespace db

@@ -1,6 +1,8 @@
 // The backup window offscreen, driven by objectName: Aback.ini, the backup's folders, names
 // and messages, progress and Stop, closing after an archive, the pages' layout.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -232,6 +234,41 @@ TEST_F(AbackTest, FoldersAndRefusals) {
   dlg->Yes();
   f->BackBn->click();
   EXPECT_EQ(dlg->Messages(), std::vector<std::string>{"請指定[資料檔位置]"});
+}
+
+// Another process with the data folder's database open: the warning, then the question; the
+// backup goes on when it is answered Yes.
+TEST_F(AbackTest, AnotherConnectionIsWarnedOf) {
+  start.folders.Session().Close();
+  const fs::path opened = Root() / "opened", done = Root() / "done";
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    db::Session s("other");
+    db::Database& d = s.AddDatabase("data", DataDir);
+    d.Open();
+    std::ofstream(opened).put('x');
+    while (!fs::exists(done)) usleep(5000);
+    _exit(0);
+  }
+  for (int i = 0; i < 2000 && !fs::exists(opened); ++i) usleep(5000);
+  auto f = Show();
+  f->ToEd->setText(QString::fromStdString((Root() / "Backup").string()));
+  dlg->Yes();
+  f->BackBn->click();
+  std::ofstream(done).put('x');
+  waitpid(child, nullptr, 0);
+  ASSERT_GE(dlg->Log().size(), 2u);
+  EXPECT_EQ(dlg->Log()[0].text, "仍有連線未關閉, 無法完整備份, 請檢查主機之網路監控程式 ");
+  EXPECT_EQ(dlg->Log()[1].text, "請 確定所有連線皆已關閉, 開始備份");
+  EXPECT_TRUE(fs::exists(Root() / "Backup" / "data06.24.kvb"));
+
+  dlg->Clear();
+  auto g = Show();
+  g->ToEd->setText(QString::fromStdString((Root() / "Backup").string()));
+  dlg->No();
+  g->BackBn->click();
+  EXPECT_EQ(dlg->Log().size(), 1u) << "no warning once the other one is gone";
 }
 
 // Stop, pressed through the event loop while the archive runs, keeps the earlier archive

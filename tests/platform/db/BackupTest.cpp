@@ -143,3 +143,47 @@ TEST_F(BackupTest, StopAndFailureLeaveNoFile) {
   EXPECT_TRUE(Database::BackupFolderTo(dir_, copy));
   EXPECT_EQ(SqliteTool(copy, "SELECT count(*) FROM Filler;\n"), "2000\n");
 }
+
+// Whether another process has the folder's database open: while a child holds it open (idle,
+// no transaction), and no more once the child closed it or ended.
+TEST_F(BackupTest, InUseSeesAnotherProcessWithTheDatabaseOpen) {
+  session_->Close();
+  EXPECT_FALSE(Database::InUse(dir_));
+  const std::string opened = dir_ + "/opened", closeIt = dir_ + "/close", closed = dir_ + "/closed";
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    bool ok = true;
+    try {
+      Session s("other");
+      Database& d = s.AddDatabase("data", dir_);
+      Table t(d, "IoChkr");
+      t.Open();
+      std::ofstream(opened).put('x');
+      while (!fs::exists(closeIt)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      s.Close();
+      std::ofstream(closed).put('x');
+      std::this_thread::sleep_for(std::chrono::seconds(30));
+    } catch (...) {
+      ok = false;
+    }
+    _exit(ok ? 0 : 1);
+  }
+  auto waitFile = [](const std::string& f) {
+    for (int i = 0; i < 2000 && !fs::exists(f); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return fs::exists(f);
+  };
+  ASSERT_TRUE(waitFile(opened));
+  EXPECT_TRUE(Database::InUse(dir_));
+  // This process opening and closing it meanwhile changes nothing of the answer.
+  session_->Open();
+  { Table t(*db_, "IoChkr"); t.Open(); }
+  session_->Close();
+  EXPECT_TRUE(Database::InUse(dir_));
+  std::ofstream(closeIt).put('x');
+  ASSERT_TRUE(waitFile(closed));
+  EXPECT_FALSE(Database::InUse(dir_));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_FALSE(Database::InUse(dir_ + "/no-such-folder"));
+}
