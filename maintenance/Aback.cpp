@@ -121,6 +121,7 @@ TAbackForm::TAbackForm(QWidget* parent) : QDialog(parent), dbm_src(sn2.AddDataba
   w->setColumnStretch(1, 1);
   w->setColumnStretch(2, 1);
   connect(ClearMsgBn, &QPushButton::clicked, this, &TAbackForm::ClearMsgBnClick);
+  connect(ChkDataStruBn, &QPushButton::clicked, this, &TAbackForm::ChkDataStruBnClick);
 
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(Pgc);

@@ -81,6 +81,18 @@ class TAbackForm : public QDialog {
   bool BackBnClick(QObject* sender);
   void StopBnClick();
   bool Busy() const { return busy_; }
+
+  // The structure check (Aback_Check.cpp): every data and work table against its built-in
+  // structure, in a fixed order; the version is recorded and the gate lowered only when all
+  // passed. Each step returns whether it succeeded.
+  void ChkDataStruBnClick();
+  void BaseDmUpgrade_9_8_9_8();
+  bool CheckOneTable(const std::string& name, const std::vector<std::string>& text, const std::string& folderKind);
+  bool chk_DbBlockSize(const std::string& name, const std::string& folderKind);
+  bool chk_DbStructure(const std::string& name, const std::vector<std::string>& text, const std::string& folder);
+  // The tables the check walks, in its order (names without extension).
+  static const std::vector<std::string>& CheckedDataTables();
+  static const std::vector<std::string>& CheckedWorkTables();
   // Appends a line to UpdateMsgMo while the window is shown.
   void AddUpdateMsg(const std::string& text);
   void ClearMsgBnClick();
@@ -100,6 +112,7 @@ class TAbackForm : public QDialog {
   // failed (the failure shown).
   bool RunJob(const std::function<bool(backup::Job&)>& step);
   void ArchiveFinished();
+  void LogError(const std::string& line);
 
   bool busy_ = false;
   backup::Job* job_ = nullptr;

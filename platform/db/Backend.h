@@ -89,6 +89,12 @@ class Connection {
   // replaced) while other processes go on using it: the copy is one committed state.
   // Returns false, with nothing left at destPath, when *stop became true; raises
   // EDatabaseError on failure, also leaving nothing there.
+  // The engine's consistency check of one table and its indexes: "" when sound, else what it
+  // found.
+  virtual std::string CheckTable(std::string_view name) = 0;
+  // Rebuilds every index of the table from its rows.
+  virtual void RebuildIndexes(std::string_view name) = 0;
+
   virtual bool CopyTo(const std::string& destPath, const CopyProgress& progress,
                       const std::atomic<bool>* stop) = 0;
 };

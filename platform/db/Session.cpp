@@ -193,6 +193,22 @@ std::string Database::FileIn(const std::string& folder) {
   return (std::filesystem::path(folder.empty() ? "." : folder) / kFileName).string();
 }
 
+std::string Database::CheckTable(std::string_view table) { return Conn().CheckTable(BaseTableName(table)); }
+
+void Database::RebuildIndexes(std::string_view table) {
+  Connection& c = Conn();
+  if (userTxn_ || writeDepth_ > 0) throw EDatabaseError("A transaction is already active");
+  c.BeginWrite();
+  try {
+    c.RebuildIndexes(BaseTableName(table));
+    c.Commit();
+  } catch (...) {
+    c.Rollback();
+    throw;
+  }
+  Touch();
+}
+
 bool Database::InUse(const std::string& folder) { return Connection::InUse(FileIn(folder)); }
 
 bool Database::BackupTo(const std::string& destPath, const CopyProgress& progress,

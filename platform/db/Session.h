@@ -75,6 +75,11 @@ class Database {
   void EmptyTable(std::string_view table);
   void DeleteTable(std::string_view table);
 
+  // The engine's consistency check of a table and its indexes ("" when sound), and the
+  // rebuild of its indexes from its rows.
+  std::string CheckTable(std::string_view table);
+  void RebuildIndexes(std::string_view table);
+
   // Copies the folder's database into the file destPath while other processes go on reading
   // and writing it (their commits wait while the copy runs): the copy is one committed state.
   // False, with no file left at destPath, when *stop became true during the copy. Raises

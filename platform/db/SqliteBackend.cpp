@@ -317,6 +317,23 @@ class SqliteConnection : public Connection {
   int64_t Changes() const override { return sqlite3_changes64(db_); }
   int64_t LastInsertId() const override { return sqlite3_last_insert_rowid(db_); }
 
+  std::string CheckTable(std::string_view name) override {
+    const std::string actual = ActualTableName(name);
+    if (actual.empty()) return "no such table: " + std::string(name);
+    auto st = Prepare("PRAGMA integrity_check(" + Quote(actual) + ")");
+    std::string found;
+    while (st->Step()) {
+      const std::string line = st->Column(0).AsString();
+      if (line != "ok") found += (found.empty() ? "" : "; ") + line;
+    }
+    return found;
+  }
+  void RebuildIndexes(std::string_view name) override {
+    const std::string actual = ActualTableName(name);
+    if (actual.empty()) throw EDatabaseError("no such table: " + std::string(name));
+    Exec("REINDEX " + Quote(actual));
+  }
+
   // Online backup. A read transaction is held on the source for the whole copy: in rollback
   // journal mode no other process can commit meanwhile (their commits wait, within their busy
   // timeout), so the copy is one committed state and never restarts; between steps of

@@ -18,71 +18,11 @@
 #include <random>
 #include <set>
 
-#include "foundation/BaseDmUnit.h"
 #include "foundation/MyRegistry.h"
 #include "foundation/Util_Fun.h"
-#include "maintenance/Aback.h"
-#include "tests/fixtures/StartFolder.h"
-#include "tests/fixtures/TestDialogs.h"
+#include "AbackFixture.h"
 
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-std::set<std::string> Listing(const fs::path& folder) {
-  std::set<std::string> s;
-  std::error_code ec;
-  for (auto& e : fs::directory_iterator(folder, ec)) s.insert(e.path().filename().string());
-  return s;
-}
-
-template <typename W>
-W* Find(QWidget* form, const char* name) {
-  W* w = form->findChild<W*>(name);
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
-
-class AbackTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = {NetDir, DataDir, PriDir, StartDir, YmdType, YmdStyle, YmdSep};
-    NetDir = start.folders.NetDir;
-    DataDir = start.folders.DataDir;
-    PriDir = start.folders.PriDir;
-    StartDir = start.Dir;
-    YmdType = "C";
-    YmdStyle = "C";
-    YmdSep = "";
-    SetUtilClock([] { return QDateTime(QDate(2020, 6, 24), QTime(14, 5, 33)); });  // a Wednesday
-    std::ofstream(fs::path(DataDir) / "DataStru.txt") << "object Table: Ac\n";
-  }
-  void TearDown() override {
-    SetUtilClock(nullptr);
-    NetDir = saved_[0], DataDir = saved_[1], PriDir = saved_[2], StartDir = saved_[3];
-    YmdType = saved_[4], YmdStyle = saved_[5], YmdSep = saved_[6];
-  }
-  void WriteAback(const std::string& text) { std::ofstream(start.Dir + "/Aback.ini") << "[Init]\n" << text; }
-  std::unique_ptr<TAbackForm> Show(const std::string& mode = "Maintain") {
-    auto f = std::make_unique<TAbackForm>();
-    f->RunMode = mode;
-    f->show();
-    QApplication::processEvents();
-    return f;
-  }
-  fs::path Root() const { return start.folders.Root; }
-
-  StartFolder start;
-  TestDialogs dlg;
-  std::vector<std::string> saved_;
-};
-
-}  // namespace
+using AbackTest = AbackFixture;
 
 // Aback.ini: a non-empty folder replaces the program's, a missing or empty one keeps it; the
 // other keys fill the window; what the window holds is written back when it goes.

@@ -187,3 +187,22 @@ TEST_F(BackupTest, InUseSeesAnotherProcessWithTheDatabaseOpen) {
   waitpid(child, nullptr, 0);
   EXPECT_FALSE(Database::InUse(dir_ + "/no-such-folder"));
 }
+
+// The engine's check of one table, and the rebuild of its indexes, which keeps its rows and
+// serves ordered reads as before.
+TEST_F(BackupTest, CheckTableAndRebuildIndexes) {
+  AddLine("1130105", 1, 2, "2", "b");
+  AddLine("1130105", 1, 1, "1", "a");
+  EXPECT_EQ(db_->CheckTable("IoChkr.DB"), "");
+  EXPECT_NE(db_->CheckTable("NoSuch"), "");
+  db_->RebuildIndexes("ioChkr");
+  Table t(*db_, "IoChkr");
+  t.SetIndexName("AcNo");
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 2);
+  EXPECT_EQ(t.FieldByName("科目").AsString(), "1");
+  EXPECT_THROW(db_->RebuildIndexes("NoSuch"), EDatabaseError);
+  db_->StartTransaction();
+  EXPECT_THROW(db_->RebuildIndexes("IoChkr"), EDatabaseError);
+  db_->Rollback();
+}
