@@ -108,6 +108,9 @@ TAbackForm::TAbackForm(QWidget* parent) : QDialog(parent), dbm_src(sn2.AddDataba
   w->addWidget(ChkDataStruBn, 0, 0);
   w->addWidget(Label("請先確定為單人使用模式", wp), 0, 1);
   w->addWidget(ClearMsgBn, 0, 3);
+  SaveDataStruBn = Named(new QPushButton(QString::fromUtf8("保存 資料結構"), wp), "SaveDataStruBn");
+  w->addWidget(SaveDataStruBn, 0, 2);
+  connect(SaveDataStruBn, &QPushButton::clicked, this, &TAbackForm::SaveDataStruBnClick);
   UpdateMsgMo = Memo("UpdateMsgMo", wp);
   ErrMo = Memo("ErrMo", wp);
   PdxfixMo = Memo("PdxfixMo", wp);
@@ -122,6 +125,7 @@ TAbackForm::TAbackForm(QWidget* parent) : QDialog(parent), dbm_src(sn2.AddDataba
   w->setColumnStretch(2, 1);
   connect(ClearMsgBn, &QPushButton::clicked, this, &TAbackForm::ClearMsgBnClick);
   connect(ChkDataStruBn, &QPushButton::clicked, this, &TAbackForm::ChkDataStruBnClick);
+  BuildRebuildPages();
 
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(Pgc);
@@ -157,6 +161,7 @@ void TAbackForm::FormCreate() {
   BackDir = ini.ReadString("Init", "BackDir", "");
   IbDir = ini.ReadString("Init", "IbDir", "");
   Term = ini.ReadString("Init", "Term", "Year");
+  DownloadServer = Trim(ini.ReadString("Init", "DownloadServer", ""));
   FlowBackupChk->setChecked(ini.ReadBool("Init", "FlowBackupChk", false));
   PriBackupChk->setChecked(ini.ReadBool("Init", "PriBackupChk", false));
   ini.Close();

@@ -20,6 +20,7 @@
 #include "platform/db/Db.h"
 
 class QCheckBox;
+class QListWidget;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -56,11 +57,32 @@ class TAbackForm : public QDialog {
   QPlainTextEdit* ErrMo;
   QPlainTextEdit* PdxfixMo;
   QPushButton* ClearMsgBn;
+  QPushButton* SaveDataStruBn;  // "保存 資料結構"
+  // 重整
+  QListWidget* DataFileBox;
+  QLineEdit* DataFileEd;
+  QCheckBox* Data_Del_IndexChk;
+  QCheckBox* Data_AllChk;
+  QPushButton* ReIndexBn;
+  QPushButton* Get_EmptyRmny_Bn;
+  QPushButton* GetNew_DataStru_Bn;
+  QListWidget* PriFileBox;
+  QLineEdit* PriFileEd;
+  QCheckBox* Pri_Del_IndexChk;
+  QCheckBox* Pri_AllChk;
+  QPushButton* PriReIndexBn;
+  QPlainTextEdit* MsgMo;
+  // New
+  QPushButton* New_DataFileBn;
+  QPushButton* New_PriFileBn;
+  QListWidget* NewFileList;
 
   // Settings of Aback.ini besides the program's folders.
   std::string BackDir;
   std::string IbDir;
   std::string Term = "Year";
+  // [Init] DownloadServer: where the downloads come from ("http://host[:port]"); empty: none.
+  std::string DownloadServer;
   // Structure texts of the data and work folders.
   std::string DataStruFile;
   std::string PriStruFile;
@@ -93,6 +115,18 @@ class TAbackForm : public QDialog {
   // The tables the check walks, in its order (names without extension).
   static const std::vector<std::string>& CheckedDataTables();
   static const std::vector<std::string>& CheckedWorkTables();
+
+  // Structure save, rebuild and creation of tables, downloads (Aback_Rebuild.cpp).
+  void SaveDataStruBnClick();
+  void SaveDataStructure();
+  void ReIndexBnClick(QObject* sender);
+  void PriReIndexBnClick(QObject* sender);
+  void RebuildDataTable(const std::string& name);
+  void RebuildWorkTable(const std::string& name);
+  void SetDataTableOptions(const std::string& name);
+  void PgcChange();
+  void Get_EmptyRmny_BnClick();
+  void GetNew_DataStru_BnClick();
   // Appends a line to UpdateMsgMo while the window is shown.
   void AddUpdateMsg(const std::string& text);
   void ClearMsgBnClick();
@@ -113,6 +147,14 @@ class TAbackForm : public QDialog {
   bool RunJob(const std::function<bool(backup::Job&)>& step);
   void ArchiveFinished();
   void LogError(const std::string& line);
+  void BuildRebuildPages();
+  struct Side;
+  Side DataSide();
+  Side WorkSide();
+  void Rebuild(const Side& side, QObject* sender);
+  void RebuildTable(const Side& side, const std::string& name);
+  void ListTables(QListWidget* box, const std::string& folder);
+  bool SaveStructure(const std::string& folder, const std::string& path, const char* failure);
 
   bool busy_ = false;
   backup::Job* job_ = nullptr;

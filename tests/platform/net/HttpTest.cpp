@@ -1,45 +1,19 @@
 // HTTP GET into a file against python3's http.server on 127.0.0.1, started and stopped here.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <memory>
 
+#include "LocalHttpServer.h"
 #include "platform/net/Http.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
-bool Accepts(int port) {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(s);
-  return ok;
-}
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -52,25 +26,16 @@ class HttpTest : public ::testing::Test {
     root_ = dir_.path().toStdString();
     fs::create_directories(fs::path(root_) / "www" / "pub" / "quillon");
     fs::create_directories(fs::path(root_) / "out");
-    port_ = FreePort();
-    server_.setWorkingDirectory(QString::fromStdString(root_ + "/www"));
-    server_.start("python3", {"-m", "http.server", QString::number(port_), "--bind", "127.0.0.1"});
-    ASSERT_TRUE(server_.waitForStarted(10000));
-    for (int i = 0; i < 1000 && !Accepts(port_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(Accepts(port_));
+    server_ = std::make_unique<LocalHttpServer>(root_ + "/www");
+    ASSERT_TRUE(server_->Running());
   }
-  void TearDown() override {
-    server_.kill();
-    server_.waitForFinished(10000);
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const { return server_->Base() + path; }
   fs::path Served(const std::string& name) const { return fs::path(root_) / "www" / "pub" / "quillon" / name; }
   fs::path Out(const std::string& name) const { return fs::path(root_) / "out" / name; }
 
   QTemporaryDir dir_;
   std::string root_;
-  int port_ = 0;
-  QProcess server_;
+  std::unique_ptr<LocalHttpServer> server_;
 };
 
 }  // namespace
@@ -104,7 +69,7 @@ TEST_F(HttpTest, FailuresLeaveTheTargetAsItWas) {
     std::string url;
     net::HttpProgress progress;
   };
-  const int closedPort = FreePort();
+  const int closedPort = LocalHttpServer::FreePort();
   const Case cases[] = {
       {"missing", Url("/pub/quillon/none.txt"), {}},
       {"aborted", Url("/pub/quillon/Rmny.DB"), [](int64_t done, int64_t) { return done == 0; }},
