@@ -133,6 +133,9 @@ class TAbackForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+
+ public:
+  // While a job runs, closing asks it to stop instead.
   void done(int r) override;
   void reject() override;
 
