@@ -104,6 +104,19 @@ TEST_F(AbackTest, BackupWritesTheArchivesOfItsSettings) {
     EXPECT_FALSE(f->StopBn->isEnabled());
     EXPECT_EQ(dlg->Log().back().text, "請 確定所有連線皆已關閉, 開始備份");
   }
+  // A blank work folder: the work archive is skipped, and FileLb says so.
+  {
+    const fs::path back = Root() / "BackBlank";
+    auto f = Show();
+    f->PriBackupChk->setChecked(true);
+    f->FlowBackupChk->setChecked(false);
+    f->AndEd->setText("  ");
+    f->ToEd->setText(QString::fromStdString(back.string()));
+    dlg->Yes();
+    f->BackBn->click();
+    EXPECT_EQ(Listing(back), std::set<std::string>{"data06.24.kvb"});
+    EXPECT_EQ(f->FileLb->text().toStdString(), "[工作檔位置] 空白, 不備份工作檔");
+  }
   // A second backup that day replaces the first.
   const fs::path archive = Root() / "Back1" / "data06.24.kvb";
   EXPECT_EQ(ReadAll(archive).find("second.txt"), std::string::npos);

@@ -268,7 +268,7 @@ TEST_F(ArchiveTest, StopOrFailureKeepsTheEarlierArchive) {
 }
 
 // The snapshot: sub-folders that hold files, modes and times kept, the database a checked
-// copy; no empty folders; an existing snapshot of that name is not overwritten; a stop leaves
+// copy taken while another process posts; no empty folders; an existing snapshot of that name is not overwritten; a stop leaves
 // nothing.
 TEST_F(ArchiveTest, SnapshotCopiesFilesWithModesAndTimes) {
   const fs::path stamped = data() / "子目錄" / "筆記.TXT";
@@ -281,8 +281,17 @@ TEST_F(ArchiveTest, SnapshotCopiesFilesWithModesAndTimes) {
   int last = -1;
   job.progress = [&](int p) { last = p; };
   const fs::path dest = backupDir_ / "109.06.24_14_05_33";
+  Poster poster(folder_.DataDir);
+  for (int i = 0; i < 2000 && PosterRows(folder_.Data()) < 10; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(backup::SnapshotFolder(folder_.DataDir, dest.string(), job));
+  EXPECT_TRUE(poster.Stop());
   EXPECT_EQ(last, 100);
+  const std::string counted =
+      SqliteCheck(dest / db::Database::kFileName, "SELECT count(*) || '|' || max(n) FROM Poster;\n");
+  const int64_t rows = std::stoll(counted);
+  EXPECT_GE(rows, 10);
+  EXPECT_EQ(counted, std::to_string(rows) + "|" + std::to_string(rows) + "\n");
   EXPECT_EQ(Names(data()), namesBefore);
 
   std::set<std::string> expected = namesBefore;
