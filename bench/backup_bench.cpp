@@ -1,12 +1,19 @@
 // Backups of a large data folder: the archive and the snapshot against cp of the same folder,
-// in MB/s of the folder's size. The folder (QUILLON_BENCH_MB megabytes of journal entries,
+// in MB/s of the folder's size; and the structure check of that folder. The folder (QUILLON_BENCH_MB megabytes of journal entries,
 // 256 by default) is made once per run.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
 #include "bench/BenchBooks.h"
+#include "foundation/MyRegistry.h"
+#include "maintenance/Aback.h"
 #include "maintenance/Archive.h"
 
 namespace fs = std::filesystem;
@@ -86,8 +93,47 @@ void BM_Cp(benchmark::State& state) {
   Report(state, f.bytes);
 }
 
+// The structure check of the same folder when nothing differs: its snapshot, then every
+// table checked by the engine, its indexes rebuilt and compared with its built-in structure.
+void BM_StructureCheck(benchmark::State& state) {
+  BigFolder& f = Folder();
+  if (!qApp) {
+    static int argc = 1;
+    static char arg0[] = "backup_bench";
+    static char* argv[] = {arg0, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QApplication(argc, argv);
+  }
+  const std::string root = f.folder.dir.path().toStdString();
+  QDir::setCurrent(QString::fromStdString(root));
+  StartDir = root;
+  DataDir = root + "/Data";
+  PriDir = root + "/Pri";
+  NetDir = root;
+  IniFileName = root + "/Quillon.ini";
+  ProgramVer = "9.9.9";
+  auto scripted = std::make_unique<ui::ScriptedDialogs>();
+  ui::ScriptedDialogs* dialogs = scripted.get();
+  auto previous = ui::SetDialogs(std::move(scripted));
+  for (auto _ : state) {
+    TAbackForm form;
+    form.ToEd->setText(QString::fromStdString(f.out));
+    form.show();
+    dialogs->Yes().Yes();
+    form.ChkDataStruBn->click();
+    if (!form.UpdateMsgMo->toPlainText().endsWith(QString::fromUtf8("...完成..."))) state.SkipWithError("check failed");
+    state.PauseTiming();
+    for (auto& e : fs::directory_iterator(f.out))
+      if (e.is_directory()) fs::remove_all(e.path());
+    state.ResumeTiming();
+  }
+  ui::SetDialogs(std::move(previous));
+  Report(state, f.bytes);
+}
+
 }  // namespace
 
+BENCHMARK(BM_StructureCheck)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Cp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Snapshot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Archive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
