@@ -8,6 +8,7 @@
 // the same interface.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -62,12 +63,17 @@ class Statement {
   virtual const std::vector<std::string>& TablesWritten() const = 0;
 };
 
+// Progress of a database copy: pages copied so far of the total.
+using CopyProgress = std::function<void(int64_t done, int64_t total)>;
+
 class Connection {
  public:
   virtual ~Connection() = default;
 
   // Opens (creating when needed unless readOnly) the database file.
   static std::unique_ptr<Connection> OpenSqlite(const std::string& path, bool readOnly);
+  // Whether some connection (of any process) has the database file open.
+  static bool InUse(const std::string& path);
 
   virtual void Exec(const std::string& sql) = 0;
   virtual std::unique_ptr<Statement> Prepare(const std::string& sql) = 0;
@@ -112,6 +118,19 @@ class Connection {
   // Drops the table with its validity checks.
   virtual void DropTable(std::string_view name) = 0;
   virtual std::string IndexSqlName(std::string_view table, std::string_view index) const = 0;
+
+  // Copies the whole database into a new file at destPath (an existing file there is
+  // replaced) while other processes go on using it: the copy is one committed state.
+  // Returns false, with nothing left at destPath, when *stop became true; raises
+  // EDatabaseError on failure, also leaving nothing there.
+  // The engine's consistency check of one table and its indexes: "" when sound, else what it
+  // found.
+  virtual std::string CheckTable(std::string_view name) = 0;
+  // Rebuilds every index of the table from its rows.
+  virtual void RebuildIndexes(std::string_view name) = 0;
+
+  virtual bool CopyTo(const std::string& destPath, const CopyProgress& progress,
+                      const std::atomic<bool>* stop) = 0;
 };
 
 // Runs a statement that returns no rows and resets it, also when the step fails.

@@ -453,6 +453,42 @@ void Database::Touch() {
   if (serial_) ++*serial_;
 }
 
+std::string Database::FileIn(const std::string& folder) {
+  return (std::filesystem::path(folder.empty() ? "." : folder) / kFileName).string();
+}
+
+std::string Database::CheckTable(std::string_view table) { return Conn().CheckTable(BaseTableName(table)); }
+
+void Database::RebuildIndexes(std::string_view table) {
+  Connection& c = Conn();
+  if (userTxn_ || writeDepth_ > 0) throw EDatabaseError("A transaction is already active");
+  c.BeginWrite();
+  try {
+    c.RebuildIndexes(BaseTableName(table));
+    c.Commit();
+  } catch (...) {
+    c.Rollback();
+    throw;
+  }
+  Touch();
+}
+
+bool Database::InUse(const std::string& folder) { return Connection::InUse(FileIn(folder)); }
+
+bool Database::BackupTo(const std::string& destPath, const CopyProgress& progress,
+                        const std::atomic<bool>* stop) const {
+  return BackupFolderTo(folder_, destPath, progress, stop);
+}
+
+bool Database::BackupFolderTo(const std::string& folder, const std::string& destPath,
+                              const CopyProgress& progress, const std::atomic<bool>* stop) {
+  const std::string src = FileIn(folder);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(src, ec)) throw EDatabaseError("No database in " + folder);
+  auto conn = Connection::OpenSqlite(src, false);
+  return conn->CopyTo(destPath, progress, stop);
+}
+
 int64_t Database::DataVersion() {
   Statement& st = Conn().Cached("PRAGMA data_version");
   int64_t v = st.Step() ? st.Column(0).AsInteger() : 0;

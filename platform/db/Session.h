@@ -95,6 +95,25 @@ class Database {
   void EmptyTable(std::string_view table);
   void DeleteTable(std::string_view table);
 
+  // The engine's consistency check of a table and its indexes ("" when sound), and the
+  // rebuild of its indexes from its rows.
+  std::string CheckTable(std::string_view table);
+  void RebuildIndexes(std::string_view table);
+
+  // Copies the folder's database into the file destPath while other processes go on reading
+  // and writing it (their commits wait while the copy runs): the copy is one committed state.
+  // False, with no file left at destPath, when *stop became true during the copy. Raises
+  // EDatabaseError when the folder holds no database or the copy fails (nothing left either).
+  // Needs no active session: it uses a connection of its own.
+  bool BackupTo(const std::string& destPath, const CopyProgress& progress = {},
+                const std::atomic<bool>* stop = nullptr) const;
+  static bool BackupFolderTo(const std::string& folder, const std::string& destPath,
+                             const CopyProgress& progress = {},
+                             const std::atomic<bool>* stop = nullptr);
+  static std::string FileIn(const std::string& folder);
+  // Whether any database object (of this process or another) has the folder's database open.
+  static bool InUse(const std::string& folder);
+
   // Runs SQL of the layer's own (already in the engine's dialect) and returns rows changed.
   int64_t ExecDirect(const std::string& sql, const std::vector<Value>& params = {});
 

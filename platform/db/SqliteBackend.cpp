@@ -5,17 +5,22 @@
 // read) in short steps up to the wait's limit — the timeout, or the deadline the layer set for
 // the whole operation, whichever comes first — and then fails with EWaitTimeout, never
 // retried behind the caller's back; and case-sensitive LIKE. An authorizer notes, while a
-// statement compiles, the tables it reads and writes. Column types carry the structure's type letter in their declared
-// type ("ALPHA_TEXT(20)", "SHORT_INT", ...) with SQLite affinities chosen by the name; every
-// text column and index uses the BIG5 collation. Index names in the file are
-// "<table>$<index>", the primary key "<table>$PK".
+// statement compiles, the tables it reads and writes. Column types carry the structure's type
+// letter in their declared type ("ALPHA_TEXT(20)", "SHORT_INT", ...) with SQLite affinities
+// chosen by the name; every text column and index uses the BIG5 collation. Index names in
+// the file are "<table>$<index>", the primary key "<table>$PK".
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/db/Backend.h"
@@ -236,6 +241,71 @@ bool SqliteStatement::ColumnDef(int i, FieldDef& out) const {
   return true;
 }
 
+// Every open connection marks its file with a shared lock on one byte, in the page SQLite
+// keeps for its own locks but apart from the bytes it locks (PENDING_BYTE 0x40000000 … +511),
+// as an open-file-description lock, which SQLite's POSIX locks never touch and the kernel
+// drops with the process. One descriptor per file serves every connection of the process and
+// is never closed: closing any descriptor of the file would drop this process's SQLite locks
+// on it. InUse tests for another description's mark.
+constexpr off_t kOpenMarkByte = 0x40000000 + 1024;
+
+struct OpenMarks {
+  std::mutex mu;
+  std::map<std::string, std::pair<int, int>> files;  // real path -> descriptor, connections
+  pid_t owner = getpid();
+};
+
+OpenMarks& Marks() {
+  static OpenMarks m;
+  // A forked child shares its parent's descriptors (and their marks): it starts afresh,
+  // leaving the inherited ones open for the reason above.
+  if (m.owner != getpid()) {
+    m.files.clear();
+    m.owner = getpid();
+  }
+  return m;
+}
+
+std::string RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+
+std::pair<int, int>* MarkFile(OpenMarks& m, const std::string& real) {
+  auto it = m.files.find(real);
+  if (it == m.files.end()) {
+    int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    it = m.files.emplace(real, std::make_pair(fd, 0)).first;
+  }
+  return &it->second;
+}
+
+bool SetMark(int fd, short type, int cmd) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kOpenMarkByte;
+  fl.l_len = 1;
+  if (::fcntl(fd, cmd, &fl) != 0) return false;
+  return cmd != F_OFD_GETLK || fl.l_type != F_UNLCK;
+}
+
+void TakeOpenMark(const std::string& real) {
+  OpenMarks& m = Marks();
+  std::lock_guard<std::mutex> g(m.mu);
+  auto* f = MarkFile(m, real);
+  if (f && f->second++ == 0) SetMark(f->first, F_RDLCK, F_OFD_SETLK);
+}
+
+void DropOpenMark(const std::string& real) {
+  OpenMarks& m = Marks();
+  std::lock_guard<std::mutex> g(m.mu);
+  auto it = m.files.find(real);
+  if (it != m.files.end() && it->second.second > 0 && --it->second.second == 0)
+    SetMark(it->second.first, F_UNLCK, F_OFD_SETLK);
+}
+
 class SqliteConnection : public Connection {
  public:
   SqliteConnection(const std::string& path, bool readOnly) {
@@ -252,6 +322,8 @@ class SqliteConnection : public Connection {
     waits_.db = db_;
     sqlite3_busy_handler(db_, BusyWait, &waits_);
     sqlite3_set_authorizer(db_, Authorize, &using_);
+    markPath_ = RealPath(path);
+    TakeOpenMark(markPath_);
     sqlite3_create_collation_v2(db_, "BIG5", SQLITE_UTF8, nullptr, CollBig5, nullptr);
     sqlite3_create_collation_v2(db_, "BIG5NC", SQLITE_UTF8, nullptr, CollBig5Nc, nullptr);
     if (!readOnly) {
@@ -296,6 +368,7 @@ class SqliteConnection : public Connection {
   ~SqliteConnection() override {
     cache_.clear();
     sqlite3_close_v2(db_);
+    DropOpenMark(markPath_);
   }
 
   void Exec(const std::string& sql) override {
@@ -346,6 +419,86 @@ class SqliteConnection : public Connection {
   Clock::time_point WaitDeadline() const override { return waits_.deadline; }
   void SetCommitWaiter(std::function<bool(Clock::time_point)> waiter) override {
     waits_.commitWaiter = std::move(waiter);
+  }
+
+  std::string CheckTable(std::string_view name) override {
+    const std::string actual = ActualTableName(name);
+    if (actual.empty()) return "no such table: " + std::string(name);
+    auto st = Prepare("PRAGMA integrity_check(" + Quote(actual) + ")");
+    std::string found;
+    while (st->Step()) {
+      const std::string line = st->Column(0).AsString();
+      if (line != "ok") found += (found.empty() ? "" : "; ") + line;
+    }
+    return found;
+  }
+  void RebuildIndexes(std::string_view name) override {
+    const std::string actual = ActualTableName(name);
+    if (actual.empty()) throw EDatabaseError("no such table: " + std::string(name));
+    Exec("REINDEX " + Quote(actual));
+  }
+
+  // Online backup. A read transaction is held on the source for the whole copy: in rollback
+  // journal mode no other process can commit meanwhile (their commits wait, within their busy
+  // timeout), so the copy is one committed state and never restarts; between steps of
+  // kCopyPages pages the caller's progress runs and the stop flag is read.
+  bool CopyTo(const std::string& destPath, const CopyProgress& progress,
+              const std::atomic<bool>* stop) override {
+    constexpr int kCopyPages = 1024;
+    auto removeDest = [&] {
+      std::remove(destPath.c_str());
+      std::remove((destPath + "-journal").c_str());
+    };
+    removeDest();
+    sqlite3* dest = nullptr;
+    if (sqlite3_open_v2(destPath.c_str(), &dest,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      std::string msg = dest ? sqlite3_errmsg(dest) : "out of memory";
+      sqlite3_close(dest);
+      removeDest();
+      throw EDatabaseError("Cannot create " + destPath + ": " + msg);
+    }
+    sqlite3_exec(dest, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
+    bool readOpen = false;
+    sqlite3_backup* b = nullptr;
+    std::string error;
+    bool stopped = false;
+    try {
+      Exec("BEGIN");
+      readOpen = true;
+      Exec("SELECT count(*) FROM sqlite_master");  // takes the read lock now
+      b = sqlite3_backup_init(dest, "main", db_, "main");
+      if (!b) throw EDatabaseError(sqlite3_errmsg(dest));
+      for (;;) {
+        int rc = sqlite3_backup_step(b, kCopyPages);
+        if (rc == SQLITE_DONE) break;
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        if (rc != SQLITE_OK) throw EDatabaseError(sqlite3_errstr(rc));
+        int total = sqlite3_backup_pagecount(b);
+        if (progress) progress(total - sqlite3_backup_remaining(b), total);
+        if (stop && stop->load()) {
+          stopped = true;
+          break;
+        }
+      }
+      int total = sqlite3_backup_pagecount(b);
+      if (!stopped && progress) progress(total, total);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    if (b) {
+      int rc = sqlite3_backup_finish(b);
+      if (error.empty() && !stopped && rc != SQLITE_OK) error = sqlite3_errmsg(dest);
+    }
+    if (sqlite3_close(dest) != SQLITE_OK && error.empty()) error = "Cannot close " + destPath;
+    if (readOpen) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (!error.empty() || stopped) removeDest();
+    if (!error.empty()) throw EDatabaseError("Copy of the database failed: " + error);
+    return !stopped;
   }
 
   void BeginWrite() override { Exec("BEGIN IMMEDIATE"); }
@@ -559,6 +712,7 @@ class SqliteConnection : public Connection {
   }
 
   sqlite3* db_ = nullptr;
+  std::string markPath_;
   std::map<std::string, std::unique_ptr<Statement>> cache_;
   Waits waits_;
   TableUse* using_ = nullptr;  // the statement compiling now
@@ -568,6 +722,13 @@ class SqliteConnection : public Connection {
 
 std::unique_ptr<Connection> Connection::OpenSqlite(const std::string& path, bool readOnly) {
   return std::make_unique<SqliteConnection>(path, readOnly);
+}
+
+bool Connection::InUse(const std::string& path) {
+  OpenMarks& m = Marks();
+  std::lock_guard<std::mutex> g(m.mu);
+  auto* f = MarkFile(m, RealPath(path));
+  return f && SetMark(f->first, F_WRLCK, F_OFD_GETLK);
 }
 
 }  // namespace db

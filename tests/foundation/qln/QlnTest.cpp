@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +19,7 @@
 
 #include "cashier/Io.h"
 #include "foundation/BaseDmUnit.h"
+#include "foundation/MyRegistry.h"
 #include "foundation/Qln.h"
 #include "ledger/Trans.h"
 #include "maintenance/Aback.h"
@@ -537,6 +541,69 @@ TEST_F(Qln, WindowShellsCarryTheirPages) {
   WhenShown other(aback, [&] { EXPECT_EQ(aback->Pgc->currentWidget(), aback->Page("ReBuildTs")); });
   aback->exec();
   EXPECT_EQ(other.shown, 1);
+}
+
+// Exit mode: a finished backup closes the backup window, and the start window with it.
+TEST_F(Qln, ExitAfterABackupEndsTheProgram) {
+  Start();
+  AddUser("u", HashPassword("p"), "ALL");
+  qln->show();
+  QApplication::processEvents();
+  const std::string back = start.Dir + "/Backup";
+  bool ran = false;
+  QTimer t;
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    if (!aback->isVisible()) return;
+    t.stop();
+    ran = true;
+    EXPECT_EQ(aback->Pgc->currentWidget(), aback->Page("BackupTs"));
+    dlg->Yes();
+    aback->ToEd->setText(QString::fromStdString(back));
+    aback->BackBn->click();
+  });
+  t.start(1);
+  Type("u", "p");
+  qln->ExitBn->click();
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(aback->isVisible());
+  EXPECT_FALSE(qln->isVisible());
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(back)));
+  EXPECT_FALSE(QDir(QString::fromStdString(back)).entryList(QDir::Files).isEmpty());
+}
+
+// A structure check run from the gate's maintenance page records the version, blanks the
+// notice, and the work buttons then open the work windows.
+TEST_F(Qln, StructureCheckLowersTheGate) {
+  Start("0.0.9");
+  AddUser("u", HashPassword("p"), "ALL");
+  qln->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(NeedStruUpdate);
+  bool ran = false;
+  QTimer t;
+  QObject::connect(&t, &QTimer::timeout, [&] {
+    if (!aback->isVisible()) return;
+    t.stop();
+    ran = true;
+    dlg->Yes().Yes();
+    aback->ToEd->setText(QString::fromStdString(start.Dir + "/Backup"));
+    aback->ChkDataStruBn->click();
+    aback->reject();
+  });
+  t.start(1);
+  Type("u", "p");
+  qln->TransBn->click();
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(NeedStruUpdate);
+  EXPECT_TRUE(qln->NeedUpdateLb->text().isEmpty());
+  EXPECT_EQ(aback->UpdateMsgMo->toPlainText().split('\n').last().toStdString(), "...完成...");
+  TMyRegistry ini(start.IniPath());
+  ini.Open();
+  EXPECT_EQ(ini.ReadString("Init", "UpdatedVer", ""), TTransForm::kFileVersion);
+  ini.Close();
+  WhenShown work(trans, nullptr);
+  qln->TransBn->click();
+  EXPECT_EQ(work.shown, 1);
 }
 
 }  // namespace
