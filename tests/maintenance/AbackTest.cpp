@@ -21,6 +21,7 @@
 #include "foundation/MyRegistry.h"
 #include "foundation/Util_Fun.h"
 #include "AbackFixture.h"
+#include "tests/fixtures/LayoutCheck.h"
 
 using AbackTest = AbackFixture;
 
@@ -269,26 +270,13 @@ TEST_F(AbackTest, StopKeepsTheEarlierArchive) {
 // controls of a page overlap; a screenshot per page goes into the build folder.
 TEST_F(AbackTest, PagesFitAndDoNotOverlap) {
   auto f = Show();
-  EXPECT_LE(f->frameGeometry().width(), 1280);
-  EXPECT_LE(f->frameGeometry().height(), 800);
-  const QString shots = QString(QUILLON_BUILD_DIR) + "/screenshots";
-  QDir().mkpath(shots);
+  EXPECT_LE(f->frameGeometry().width(), kLayoutMaxWidth);
+  EXPECT_LE(f->frameGeometry().height(), kLayoutMaxHeight);
   for (int i = 0; i < f->Pgc->count(); ++i) {
     QWidget* page = f->Pgc->widget(i);
     f->Pgc->setCurrentIndex(i);
     QApplication::processEvents();
-    std::vector<QWidget*> controls;
-    for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-      if (w->isVisible()) controls.push_back(w);
-    for (QWidget* w : controls) {
-      EXPECT_TRUE(page->rect().contains(w->geometry())) << page->objectName().toStdString() << " "
-                                                         << w->objectName().toStdString();
-      for (QWidget* o : controls)
-        if (o < w) {
-          EXPECT_FALSE(o->geometry().intersects(w->geometry()))
-              << o->objectName().toStdString() << " overlaps " << w->objectName().toStdString();
-        }
-    }
-    EXPECT_TRUE(f->grab().save(shots + "/Aback_" + page->objectName() + ".png"));
+    const auto problems = CheckPageLayout(page, "Aback_" + page->objectName().toStdString());
+    EXPECT_TRUE(problems.empty()) << page->objectName().toStdString() << ": " << ::testing::PrintToString(problems);
   }
 }
