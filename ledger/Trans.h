@@ -340,6 +340,10 @@ class TTransForm : public QDialog, public TAcDmWindow {
   void AcDgKeyDown(int& key, Qt::KeyboardModifiers shift);
   void AcChkrDgKeyDown(int& key, Qt::KeyboardModifiers shift);
   void AcChkrDgExit();
+  // F3: the account picker on the entry's 科目; F4 / Ctrl+F4: the selected column from the
+  // previous / a chosen entry of the voucher.
+  void AcChkrDgLookup();
+  void AcChkrDgCopyColumn(bool chosen);
 
  private:
   void BuildVoucherStrip(QWidget* page);

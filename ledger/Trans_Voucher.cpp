@@ -20,6 +20,7 @@
 #include "data/AcChkrFieldRules.h"
 #include "data/AcForm.h"
 #include "data/Lookup.h"
+#include "foundation/Util_Fun.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/PageTabs.h"
 #include "foundation/SmallDlgs.h"
@@ -764,6 +765,8 @@ void TTransForm::AcChkrDgKeyDown(int& key, Qt::KeyboardModifiers shift) {
       }
       NewAcBnClick(AcChkrDg);
       break;
+    case Qt::Key_F3: AcChkrDgLookup(); break;
+    case Qt::Key_F4: AcChkrDgCopyColumn(ctrl); break;
     case Qt::Key_F5: PostPending(chkr); break;
     case Qt::Key_F6: AcChkrCalcBnClick(); break;
     case Qt::Key_F7: AcDg->setFocus(); break;
@@ -779,4 +782,87 @@ void TTransForm::AcChkrDgExit() {
   // A new entry nobody typed into is dropped, as the grid's Up drops it.
   if (AcDm->AcChkr_.State() == db::DataSetState::Insert && !AcDm->AcChkr_.Modified()) AcDm->AcChkr_.Cancel();
   if (PostPending(AcDm->AcChkr_)) PostPending(AcDm->Ac_);
+}
+
+void TTransForm::AcChkrDgLookup() {
+  if (!AcDm) return;
+  TsTable& chkr = AcDm->AcChkr_;
+  if (!chkr.Active()) return;
+  std::string name;
+  LookupCmd("科目表_[開窗]以科目查名稱" + Str(chkr, FldAcNo), "Trans", name);
+  if (!LookupFound(name)) return;
+  auto ask = [](const std::string& field) {
+    std::string v;
+    LookupCmd("科目表_" + field, "Trans", v);
+    return v;
+  };
+  const std::string side = ask("正項方"), code = ask(FldAcNo), remark = ask("備註"), canInput = ask(FldCanInput);
+  if (!Editing(chkr)) chkr.Edit();
+  chkr.FieldByName(FldAcName).SetAsString(name);
+  chkr.FieldByName(FldAcNo).SetAsString(code);
+  if (canInput != "1") {
+    ui::Dialogs().Message(code + " 是母科目 不可輸入");
+    return;
+  }
+  const std::string drCr = Str(chkr, FldDrCr);
+  if (LookupFound(drCr)) {
+    chkr.FieldByName(FldIncDec).SetAsString(drCr != side ? "-" : "+");
+  } else {
+    chkr.FieldByName(FldDrCr).SetAsString(side);
+    chkr.FieldByName(FldIncDec).SetAsString("+");
+  }
+  // The account's remark carries its bank account number after the word.
+  const std::string word = "銀帳";
+  if (const size_t at = remark.find(word); at != std::string::npos) {
+    std::string rest = remark;
+    rest.erase(at, word.size());
+    chkr.FieldByName(FldBankAccNo).SetAsString(rest);
+  }
+}
+
+void TTransForm::AcChkrDgCopyColumn(bool chosen) {
+  if (!AcDm) return;
+  TAcDm& a = *AcDm;
+  TsTable &ac = a.Ac_, &chkr = a.AcChkr_;
+  if (!chkr.Active() || !ac.Active() || ac.IsEmpty()) return;
+  const int col = AcChkrDg->SelectedIndex();
+  if (col < 0 || col >= static_cast<int>(AcChkrDg->Columns().size())) return;
+  const std::string field = AcChkrDg->Columns()[col].FieldName;
+  auto put = [&](const std::string& f, const std::string& v) {
+    if (!Editing(chkr)) chkr.Edit();
+    chkr.FieldByName(f).SetAsString(v);
+  };
+  int itemNo = chkr.FieldByName(FldAcItemNo).AsInteger();
+  std::string cmp = "<";
+  if (chosen) {
+    const auto answer = ui::Dialogs().Input("指定複製 ", "第幾筆   ", "0");
+    if (!answer) return;
+    // Two defaults that differ tell a number from a text that is none.
+    const int n = StrToIntDef(*answer, 0);
+    if (n != StrToIntDef(*answer, 1)) {
+      ui::Dialogs().Message("'" + *answer + "' is not a valid integer value");
+      return;
+    }
+    if (n <= 0) {
+      put(FldNote, Str(ac, FldNote));
+      return;
+    }
+    itemNo = n;
+    cmp = "=";
+  }
+  TsQuery& q = a.Q9_;
+  const std::string sql = "select * from AcChkr where CoNo = :c and Tp = :t and " + FldAcDate + " = :d and " + FldAcDayNo +
+                          " = :n and " + FldAcItemNo + " " + cmp + " :i order by CoNo, Tp, " + FldAcDate + ", " +
+                          FldAcDayNo + ", " + FldAcItemNo;
+  const bool found = q.OpenSql(sql, {db::Value(CurCoNo), db::Value(CurTp), chkr.FieldByName(FldAcDate).GetValue(),
+                                     chkr.FieldByName(FldAcDayNo).GetValue(), db::Value(itemNo)});
+  if (!found) {
+    q.Close();
+    if (db::SameName(field, FldNote)) put(FldNote, Str(ac, FldNote));
+    return;
+  }
+  q.Last();
+  const std::string value = q.FieldByName(field).AsString();
+  q.Close();
+  put(field, value);
 }

@@ -319,3 +319,73 @@ TEST_F(VoucherTest, InputKindColoursAndSidePanel) {
 }
 
 }  // namespace
+
+namespace {
+
+// F4 and Ctrl+F4 copy the selected column from an earlier entry; the header grid's colours.
+TEST_F(VoucherTest, CopyColumnKeysAndRowColours) {
+  Open();
+  NewVoucher(2, {{"5101", "借", 100}, {"1101", "貸", 100}});
+  ac->Ac_.Edit();
+  ac->Ac_.FieldByName(FldNote).SetAsString("房租");
+  ac->Ac_.Post();
+  auto column = [&](const std::string& field) {
+    for (int i = 0; i < static_cast<int>(trans->AcChkrDg->Columns().size()); ++i)
+      if (trans->AcChkrDg->Columns()[i].FieldName == field) trans->AcChkrDg->SetSelectedIndex(i);
+  };
+  TsTable& c = ac->AcChkr_;
+  trans->AcChkrDg->setFocus();
+  // The first entry: 摘要 takes the header's, another column nothing.
+  c.First();
+  column(FldAcName);
+  QTest::keyClick(trans->AcChkrDg, Qt::Key_F4);
+  EXPECT_NE(c.State(), db::DataSetState::Edit);
+  column(FldNote);
+  QTest::keyClick(trans->AcChkrDg, Qt::Key_F4);
+  EXPECT_EQ(c.FieldByName(FldNote).AsString(), "房租");
+  c.Cancel();
+  // The second entry takes the first one's 科目.
+  c.Last();
+  column(FldAcNo);
+  QTest::keyClick(trans->AcChkrDg, Qt::Key_F4);
+  EXPECT_EQ(c.FieldByName(FldAcNo).AsString(), "5101");
+  c.Cancel();
+  // Ctrl+F4: 0 gives the header's 摘要 whatever the column; 2 that entry's value.
+  dlg->Type("0").Type("2").Type("x");
+  column(FldMny);
+  c.First();
+  QTest::keyClick(trans->AcChkrDg, Qt::Key_F4, Qt::ControlModifier);
+  EXPECT_EQ(c.FieldByName(FldNote).AsString(), "房租");
+  EXPECT_EQ(c.FieldByName(FldMny).AsFloat(), 100);
+  c.Cancel();
+  column(FldDrCr);
+  QTest::keyClick(trans->AcChkrDg, Qt::Key_F4, Qt::ControlModifier);
+  EXPECT_EQ(c.FieldByName(FldDrCr).AsString(), "貸");
+  c.Cancel();
+  QTest::keyClick(trans->AcChkrDg, Qt::Key_F4, Qt::ControlModifier);
+  EXPECT_EQ(Messages().back(), "'x' is not a valid integer value");
+  EXPECT_EQ(c.FieldByName(FldDrCr).AsString(), "借");
+
+  // Colours: an unbalanced voucher of another month red on white, a balanced one of the
+  // current month aqua.
+  Voucher("1", " 1081201", 1);
+  AddRow("Ac.DB", {{"CoNo", "1"}, {"Tp", "A"}, {FldAcDate, " 1081202"}, {FldAcDayNo, "1"}, {FldDebitMny, "5"}});
+  Type(trans->TransDayEd, "");
+  trans->AcDg->setFocus();
+  ac->Ac_.Last();
+  trans->AcDgEnter();
+  auto* model = qobject_cast<TsDbGridModel*>(trans->AcDg->model());
+  ASSERT_NE(model, nullptr);
+  auto paint = [&](int row) {
+    TsCellCanvas canvas;
+    TsCellState st;
+    st.Row = row;
+    trans->AcDg->OnCellAttr(*trans->AcDg, trans->AcDg->Columns()[0], canvas, st);
+    return std::pair{canvas.FontColor, canvas.Brush};
+  };
+  ASSERT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(paint(1), (std::pair{QColor(Qt::red), QColor(Qt::white)}));
+  EXPECT_EQ(paint(2), (std::pair{QColor(Qt::black), QColor(Qt::cyan)}));
+}
+
+}  // namespace
