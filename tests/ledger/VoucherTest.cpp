@@ -389,3 +389,77 @@ TEST_F(VoucherTest, CopyColumnKeysAndRowColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// OK takes each entry's amount from its notes when they add up to more than 0.
+TEST_F(VoucherTest, OkTakesAmountsFromTheNotes) {
+  Open();
+  NewVoucher(2, {{"1101", "借", 1}, {"4101", "貸", 500}, {"1101", "借", 7}, {"5101", "貸", 7}});
+  auto link = [&](int item, const std::string& no, const std::string& noteMny) {
+    AddRow("TktRel.db", {{"CoNo", "1"}, {"Tp", "A"}, {"票據號碼", no}, {"金額別", "收"}, {FldAcDate, " 1090105"},
+                         {FldAcDayNo, "1"}, {FldAcItemNo, std::to_string(item)}, {FldMny, "0"}});
+    AddRow("Tkt.db", {{"CoNo", "1"}, {"Tp", "A"}, {"票據號碼", no}, {FldMny, noteMny}});
+  };
+  link(1, "T1", "300");
+  link(1, "T2", "200");
+  link(3, "T3", "0");
+  ac->AcChkr_.First();
+  dlg->Clear();
+  Click(trans->AcChkrCalcBn);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  EXPECT_EQ(Rows("select 傳票項號, 金額 from AcChkr order by 傳票項號"),
+            (std::vector<std::string>{"1|500", "2|500", "3|7", "4|7"}));
+  EXPECT_EQ(Rows("select 票據號碼, 金額 from TktRel order by 票據號碼"), (std::vector<std::string>{"T1|300", "T2|200", "T3|0"}));
+  EXPECT_EQ(Rows("select 借方金額, 貸方金額 from Ac"), (std::vector<std::string>{"507|507"}));
+  EXPECT_TRUE(RulesOn);
+}
+
+}  // namespace
+
+namespace {
+
+// As a user: a date and Enter, 新增傳票, two entries typed into the entry grid's cells, OK;
+// a new window on the folder shows the voucher with its entries and totals.
+TEST_F(VoucherTest, TypedVoucherIsThereForTheNextRun) {
+  Open();
+  Type(trans->TransDayEd, "1090105");
+  Click(trans->NewAcBn);
+  TsDbGrid* g = trans->AcChkrDg;
+  auto cell = [&](const std::string& field, const std::string& text) {
+    for (int i = 0; i < static_cast<int>(g->Columns().size()); ++i)
+      if (g->Columns()[i].FieldName == field) g->SetSelectedIndex(i);
+    const QString t = QString::fromStdString(text);
+    QTest::keyClicks(g, t.left(1));
+    QTest::keyClicks(QApplication::focusWidget(), t.mid(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  for (const auto& [acNo, side, note] : {std::tuple{"5101", "借", "房租"}, {"1101", "貸", "付房租"}}) {
+    if (ac->AcChkr_.State() != db::DataSetState::Insert) {
+      g->setFocus();
+      QTest::keyClick(g, Qt::Key_Down);
+    }
+    cell(FldAcNo, acNo);
+    cell(FldDrCr, side);
+    cell(FldMny, "1000");
+    cell(FldNote, note);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_F5);
+  }
+  Click(trans->AcChkrCalcBn);
+  EXPECT_EQ(trans->windowTitle().toStdString(), "[1A] OK    [青松]");
+  trans->close();
+  delete trans;
+  trans = nullptr;
+  MakeWindow();
+  Show();
+  Type(trans->TransDayEd, "1090105");
+  ASSERT_EQ(ac->Ac_.RecordCount(), 1);
+  EXPECT_EQ(ac->Ac_.FieldByName(FldDebitMny).AsFloat(), 1000);
+  EXPECT_EQ(ac->Ac_.FieldByName(FldCreditMny).AsFloat(), 1000);
+  EXPECT_EQ(Rows("select 科目, 借貸, 金額, 摘要 from AcChkr order by 傳票項號"),
+            (std::vector<std::string>{"5101|借|1000|房租", "1101|貸|1000|付房租"}));
+}
+
+}  // namespace
