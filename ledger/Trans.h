@@ -313,7 +313,7 @@ class TTransForm : public QDialog, public TAcDmWindow {
   TsEdit *Trans_QryDate1Ed = nullptr, *Trans_QryDate2Ed = nullptr;
   QPushButton *TransDayBn = nullptr, *NewAcBn = nullptr, *NewAcBn2 = nullptr, *AcDelBn = nullptr;
   QPushButton *AcCopyBn = nullptr, *CopyAcBn = nullptr, *AcRepBn = nullptr, *AcRepBn2 = nullptr, *AcRepBn3 = nullptr;
-  QPushButton *AcChkrCalcBn = nullptr, *ExtPgcBn = nullptr, *RapidBn = nullptr;
+  QPushButton *AcChkrCalcBn = nullptr, *ExtPgcBn = nullptr, *RapidBn = nullptr, *AcTktBn = nullptr;
   QCheckBox* AcAutoEraseChk = nullptr;
   TsDbNavigator *AcDn = nullptr, *AcChkrDn = nullptr;
   // "AcDg" while the header grid has the focus, empty otherwise.
@@ -334,6 +334,8 @@ class TTransForm : public QDialog, public TAcDmWindow {
   void Ac_InputTpRgClick();
   void ExtPgcBnClick();
   void RapidBnClick();
+  // 票 據: the notes window of the current entry, not blocking this window.
+  void AcTktBnClick();
   // The grids' keys and exits (FlowAcChkrDg shares the entry grid's).
   void AcDgEnter();
   void AcDgExit();

@@ -19,6 +19,7 @@
 
 #include "data/AcChkrFieldRules.h"
 #include "data/AcForm.h"
+#include "data/AcTktForm.h"
 #include "data/Lookup.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/BaseDmUnit.h"
@@ -96,9 +97,10 @@ void TTransForm::BuildVoucherPages() {
   NewAcBn2 = Button(page, "NewAcBn2", "新增");
   AcChkrCalcBn = Button(page, "AcChkrCalcBn", "OK");
   RapidBn = Button(page, "RapidBn", "快速鍵");
+  AcTktBn = Button(page, "AcTktBn", "票 據");
   AcChkrDn = new TsDbNavigator(page);
   AcChkrDn->setObjectName("AcChkrDn");
-  for (QWidget* w : {static_cast<QWidget*>(NewAcBn2), static_cast<QWidget*>(AcChkrCalcBn), static_cast<QWidget*>(RapidBn),
+  for (QWidget* w : {static_cast<QWidget*>(NewAcBn2), static_cast<QWidget*>(AcChkrCalcBn), static_cast<QWidget*>(RapidBn), static_cast<QWidget*>(AcTktBn),
                      static_cast<QWidget*>(AcChkrDn)})
     tools->addWidget(w);
   tools->addStretch(1);
@@ -170,6 +172,7 @@ void TTransForm::BuildVoucherPages() {
   connect(AcChkrCalcBn, &QPushButton::clicked, this, [this] { AcChkrCalcBnClick(); });
   connect(ExtPgcBn, &QPushButton::clicked, this, [this] { ExtPgcBnClick(); });
   connect(RapidBn, &QPushButton::clicked, this, [this] { RapidBnClick(); });
+  connect(AcTktBn, &QPushButton::clicked, this, [this] { AcTktBnClick(); });
   for (QRadioButton* r : Ac_InputTpItems)
     connect(r, &QRadioButton::clicked, this, [this] { Ac_InputTpRgClick(); });
   connect(AcAutoEraseChk, &QCheckBox::toggled, this, [](bool on) { AcAutoEraseOn = on; });
@@ -710,6 +713,13 @@ void TTransForm::RapidBnClick() {
   for (const char* l : lines) text += std::string(l) + "\r";
   AddMsg(text);
   ui::Dialogs().Message(text);
+}
+
+void TTransForm::AcTktBnClick() {
+  if (!AcDm || !AcTktForm) return;
+  if (!PostPending(AcDm->AcChkr_)) return;
+  AcTktForm->CallerTag = "Trans";
+  AcTktForm->show();
 }
 
 // ---------------------------------------------------------------------------------------

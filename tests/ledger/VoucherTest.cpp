@@ -3,6 +3,7 @@
 // delete, the grids' keys; what was saved is read back from the tables.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -460,6 +461,46 @@ TEST_F(VoucherTest, TypedVoucherIsThereForTheNextRun) {
   EXPECT_EQ(ac->Ac_.FieldByName(FldCreditMny).AsFloat(), 1000);
   EXPECT_EQ(Rows("select 科目, 借貸, 金額, 摘要 from AcChkr order by 傳票項號"),
             (std::vector<std::string>{"5101|借|1000|房租", "1101|貸|1000|付房租"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl+F1 asks for a date: in the header grid it browses that month and appends a header
+// row, in the entry grid it starts a new voucher on it; a cancelled question does nothing.
+TEST_F(VoucherTest, CtrlF1AsksForTheDate) {
+  Open();
+  NewVoucher(2, {{"5101", "借", 100}, {"1101", "貸", 100}});
+  dlg->Type("1090210").CancelInput();  // the date, then no header 摘要
+  trans->AcChkrDg->setFocus();
+  QTest::keyClick(trans->AcChkrDg, Qt::Key_F1, Qt::ControlModifier);
+  EXPECT_EQ(dlg->Log()[0].caption, "新增傳票    ");
+  EXPECT_EQ(dlg->Log()[0].text, "指定日期   ");
+  EXPECT_EQ(Rows("select 傳票日期, 傳票日張 from Ac order by 傳票日期"),
+            (std::vector<std::string>{"1090105|1", "1090210|1"}));
+  ac->AcChkr_.Cancel();
+  trans->AcDg->setFocus();
+  dlg->CancelInput();
+  QTest::keyClick(trans->AcDg, Qt::Key_F1, Qt::ControlModifier);
+  EXPECT_NE(ac->Ac_.State(), db::DataSetState::Insert);
+  dlg->Type("1090120");
+  QTest::keyClick(trans->AcDg, Qt::Key_F1, Qt::ControlModifier);
+  EXPECT_EQ(trans->Trans_QryMonEd->text().toStdString(), " 10901");
+  EXPECT_EQ(ac->Ac_.State(), db::DataSetState::Insert);
+  ac->Ac_.Cancel();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"1090105/1"}));
+}
+
+// 快速鍵: the key help into the message memo and a box.
+TEST_F(VoucherTest, KeyHelp) {
+  Open();
+  Click(trans->RapidBn);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("[下視窗]內：\rF4     ： 複製上一筆的目前欄位\r", 0), 0u);
+  EXPECT_EQ(Messages()[0].substr(Messages()[0].size() - std::string("Ctrl-F12    ： 更改該視窗底色\r").size()),
+            "Ctrl-F12    ： 更改該視窗底色\r");
+  EXPECT_NE(trans->MsgMo->toPlainText().indexOf(QString::fromUtf8("F7  ： 存檔，跳至[下視窗]，新增")), -1);
 }
 
 }  // namespace
