@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "data/AcChkrFieldRules.h"
+#include "data/LookupCmd.h"
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
 #include "tests/fixtures/LayoutCheck.h"
@@ -19,11 +20,19 @@ namespace {
 
 class VoucherTest : public TransTest {
  protected:
+  void TearDown() override {
+    InstallLookupCmd(nullptr);
+    lookups.reset();
+    TransTest::TearDown();
+  }
+  std::unique_ptr<TLookupCmd> lookups;
   // Company 1 (青松, cash account 1101 unless told) on 2020-01-05, its chart, the window shown.
   void Open(const std::string& cashAcNo = "1101") {
     SetUtilClock([] { return QDateTime(QDate(2020, 1, 5), QTime(9, 0)); });
     Start();
     InstallAcChkrFieldRules(*ac);
+    lookups = std::make_unique<TLookupCmd>(*ac, *dm);
+    InstallLookupCmd(lookups.get());
     AddCompany("1", "青松", {{"CashAcno", cashAcNo}});
     for (const auto& [no, side] : {std::pair{"1101", "借"}, {"4101", "貸"}, {"5101", "借"}})
       AddRow("Ano.db", {{"CoNo", "1"}, {"Tp", "A"}, {FldAcNo, no}, {FldAcName, std::string("科目") + no}, {"正項方", side},
@@ -436,7 +445,7 @@ TEST_F(VoucherTest, TypedVoucherIsThereForTheNextRun) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
   };
-  for (const auto& [acNo, side, note] : {std::tuple{"5101", "借", "房租"}, {"1101", "貸", "付房租"}}) {
+  for (const auto& [acNo, side, note] : {std::tuple{"5101", "1", "rent"}, {"1101", "2", "rent paid"}}) {
     if (ac->AcChkr_.State() != db::DataSetState::Insert) {
       g->setFocus();
       QTest::keyClick(g, Qt::Key_Down);
@@ -460,7 +469,7 @@ TEST_F(VoucherTest, TypedVoucherIsThereForTheNextRun) {
   EXPECT_EQ(ac->Ac_.FieldByName(FldDebitMny).AsFloat(), 1000);
   EXPECT_EQ(ac->Ac_.FieldByName(FldCreditMny).AsFloat(), 1000);
   EXPECT_EQ(Rows("select 科目, 借貸, 金額, 摘要 from AcChkr order by 傳票項號"),
-            (std::vector<std::string>{"5101|借|1000|房租", "1101|貸|1000|付房租"}));
+            (std::vector<std::string>{"5101|借|1000|rent", "1101|貸|1000|rent paid"}));
 }
 
 }  // namespace
@@ -501,6 +510,32 @@ TEST_F(VoucherTest, KeyHelp) {
   EXPECT_EQ(Messages()[0].substr(Messages()[0].size() - std::string("Ctrl-F12    ： 更改該視窗底色\r").size()),
             "Ctrl-F12    ： 更改該視窗底色\r");
   EXPECT_NE(trans->MsgMo->toPlainText().indexOf(QString::fromUtf8("F7  ： 存檔，跳至[下視窗]，新增")), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A function key pressed in an open cell editor reaches the grid's handler, after the typed
+// text has gone into the field.
+TEST_F(VoucherTest, FunctionKeyInACellEditor) {
+  Open();
+  NewVoucher(2, {{"5101", "借", 100}});
+  TsDbGrid* g = trans->AcChkrDg;
+  g->setFocus();
+  ac->AcChkr_.Append();
+  for (const auto& [field, text] : {std::pair{FldAcNo, "1101"}, {FldDrCr, "2"}, {FldMny, "250"}}) {
+    for (int i = 0; i < static_cast<int>(g->Columns().size()); ++i)
+      if (g->Columns()[i].FieldName == field) g->SetSelectedIndex(i);
+    QTest::keyClicks(g, QString::fromUtf8(text).left(1));
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text).mid(1));
+    if (field != FldMny) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  }
+  ASSERT_NE(QApplication::focusWidget(), g);  // the editor of 金額 is open
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+  EXPECT_EQ(ac->AcChkr_.State(), db::DataSetState::Browse);
+  EXPECT_EQ(Rows("select 科目, 借貸, 金額 from AcChkr order by 傳票項號"),
+            (std::vector<std::string>{"5101|借|100", "1101|貸|250"}));
 }
 
 }  // namespace
