@@ -539,3 +539,28 @@ TEST_F(VoucherTest, FunctionKeyInACellEditor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under the lock date a new voucher is refused with the rule's message and the voucher that
+// is there is not deleted; no row is left pending.
+TEST_F(VoucherTest, LockDateRefusesNewAndDelete) {
+  Open();
+  NewVoucher(2, {{"5101", "借", 100}, {"1101", "貸", 100}});
+  LockAcYmd = " 1090131";
+  dlg->Clear();
+  Click(trans->NewAcBn);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], TAcDm::LockMessage());
+  EXPECT_EQ(ac->Ac_.State(), db::DataSetState::Browse);
+  EXPECT_EQ(Rows("select count(*) from Ac"), (std::vector<std::string>{"1"}));
+  dlg->Clear();
+  dlg->Yes().Yes();
+  Click(trans->AcDelBn);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{TAcDm::LockMessage()}));
+  EXPECT_EQ(Rows("select count(*) from AcChkr"), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(Rows("select count(*) from Ac"), (std::vector<std::string>{"1"}));
+  LockAcYmd.clear();
+}
+
+}  // namespace
