@@ -302,5 +302,8 @@ extern std::string LastInvTaxAdrsNo, LastInvDataYm, LastInvBuyerUniNo, LastInvSa
 // InvNo := text, InvNoHead := its characters 1 to 2, InvNoBody := characters 3 to 10.
 void SplitInvNo(db::Field& invNo, const std::string& text);
 
+// 借貸 of an entry: "借" and "D" are the debit side.
+bool AcIsDebitSide(const std::string& side);
+
 // Program-wide instance, assigned by the program entry.
 extern TAcDm* AcDm;

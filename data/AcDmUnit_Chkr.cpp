@@ -486,3 +486,5 @@ void TAcDm::AcInv_AfterPost(db::DataSet& ds) {
   LastInvTaxTp = Str(ds, "TaxTp");
   LastInvSubTpNo = Str(ds, "SubTpNo");
 }
+
+bool AcIsDebitSide(const std::string& side) { return IsDebit(side); }

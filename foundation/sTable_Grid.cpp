@@ -536,6 +536,14 @@ bool TsDbGridDelegate::eventFilter(QObject* object, QEvent* event) {
         grid_.AfterEnter();
       return true;
     }
+    // Function keys reach the grid's key handler before the editor: what was typed goes to
+    // the field first.
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12 && grid_.OnKeyDown) {
+      const Qt::KeyboardModifiers mods = ke->modifiers();
+      CloseOpenEditor();
+      grid_.SendKey(key, mods);
+      return true;
+    }
   }
   return QStyledItemDelegate::eventFilter(object, event);
 }

@@ -33,39 +33,14 @@
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
 #include "platform/ui/Dialogs.h"
+#include "ledger/Trans_Widgets.h"
 
 TTransForm* TransForm = nullptr;
 
+using namespace transui;
+
 namespace {
 
-QVBoxLayout* PageLayout(QWidget* page) {
-  if (auto* lay = qobject_cast<QVBoxLayout*>(page->layout())) return lay;
-  auto* lay = new QVBoxLayout(page);
-  lay->setContentsMargins(4, 4, 4, 4);
-  return lay;
-}
-
-QSpinBox* Spin(QWidget* parent, const char* name, int lo, int hi) {
-  auto* s = new QSpinBox(parent);
-  s->setObjectName(name);
-  s->setRange(lo, hi);
-  return s;
-}
-
-TsDbGrid* Grid(QWidget* parent, const char* name) {
-  auto* g = new TsDbGrid(parent);
-  g->setObjectName(name);
-  return g;
-}
-
-TsEdit* Edit(QWidget* parent, const char* name, int width) {
-  auto* e = new TsEdit(parent);
-  e->setObjectName(name);
-  e->setFixedWidth(width);
-  return e;
-}
-
-QLabel* Label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
 
 struct EditSpec {
   const char* name;
@@ -308,67 +283,6 @@ TTransForm::~TTransForm() {
 }
 
 QWidget* TTransForm::Page(const char* name) const { return FindTabPage(this, name); }
-
-void TTransForm::BuildVoucherPages() {
-  QWidget* page = Page("AcChkrTs");
-  auto* lay = PageLayout(page);
-  auto* top = new QHBoxLayout;
-  lay->addLayout(top);
-  top->addWidget(Label(page, "日期"));
-  TransDayEd = Edit(page, "TransDayEd", 90);
-  top->addWidget(TransDayEd);
-  AcYearSe = Spin(page, "AcYearSe", 1, 9999);
-  AcMonSe = Spin(page, "AcMonSe", 1, 12);
-  AcDaySe = Spin(page, "AcDaySe", 1, 31);
-  for (QSpinBox* s : {AcYearSe, AcMonSe, AcDaySe}) top->addWidget(s);
-  Ac_InputTpRg = new QGroupBox(page);
-  Ac_InputTpRg->setObjectName("Ac_InputTpRg");
-  auto* rg = new QHBoxLayout(Ac_InputTpRg);
-  rg->setContentsMargins(4, 2, 4, 2);
-  const char* kinds[] = {"現收", "現支", "轉帳"};
-  for (int i = 0; i < 3; ++i) {
-    Ac_InputTpItems[i] = new QRadioButton(QString::fromUtf8(kinds[i]), Ac_InputTpRg);
-    rg->addWidget(Ac_InputTpItems[i]);
-  }
-  top->addWidget(Ac_InputTpRg);
-  top->addStretch(1);
-  auto* body = new QHBoxLayout;
-  lay->addLayout(body, 1);
-  auto* grids = new QVBoxLayout;
-  body->addLayout(grids, 1);
-  AcDg = Grid(page, "AcDg");
-  AcChkrDg = Grid(page, "AcChkrDg");
-  grids->addWidget(AcDg, 1);
-  grids->addWidget(AcChkrDg, 2);
-  PaidRecPL = new QWidget(page);
-  PaidRecPL->setObjectName("PaidRecPL");
-  auto* pl = new QVBoxLayout(PaidRecPL);
-  pl->setContentsMargins(0, 0, 0, 0);
-  PaidRecDg = Grid(PaidRecPL, "PaidRecDg");
-  pl->addWidget(PaidRecDg);
-  grids->addWidget(PaidRecPL);
-  ExtPgc = new QTabWidget(page);
-  ExtPgc->setObjectName("ExtPgc");
-  body->addWidget(ExtPgc);
-  // Both side panels start collapsed, as each showing leaves them.
-  ExtPgc->setVisible(false);
-  PaidRecPL->setVisible(false);
-  if (AcDm) {
-    AcDg->SetDataSource(&AcDm->AcDs);
-    AcChkrDg->SetDataSource(&AcDm->AcChkrDs);
-    PaidRecDg->SetDataSource(&AcDm->PaidRecDs);
-  }
-
-  QWidget* io = Page("ChkrPgc_IoTs");
-  auto* ioTop = new QHBoxLayout;
-  PageLayout(io)->addLayout(ioTop);
-  IoYearSe = Spin(io, "IoYearSe", 1, 9999);
-  IoMonSe = Spin(io, "IoMonSe", 1, 12);
-  IoDaySe = Spin(io, "IoDaySe", 1, 31);
-  for (QSpinBox* s : {IoYearSe, IoMonSe, IoDaySe}) ioTop->addWidget(s);
-  ioTop->addStretch(1);
-  PageLayout(io)->addStretch(1);
-}
 
 void TTransForm::BuildOtherPages() {
   auto datedPage = [this](const char* pageName, std::initializer_list<QSpinBox**> spins,

@@ -302,6 +302,59 @@ class TTransForm : public QDialog, public TAcDmWindow {
   void ApplyYearOptionRule();
   void YearOptionClicked(QCheckBox* box);
   void WriteRoundMnyd();
+  // Voucher page (Trans_Voucher.cpp)
+  // -------------------------------------------------------------------------------------
+  // The page drives AcDm's Ac_ and AcChkr_; every rule of their rows is the module's. The
+  // handlers taking a sender are also called by other pages with Enter as the key.
+ public:
+  QGroupBox* TransStripGb = nullptr;
+  TsEdit *AcPieceNo1Ed = nullptr, *AcPieceNo2Ed = nullptr;
+  TsEdit* Trans_QryMonEd = nullptr;
+  TsEdit *Trans_QryDate1Ed = nullptr, *Trans_QryDate2Ed = nullptr;
+  QPushButton *TransDayBn = nullptr, *NewAcBn = nullptr, *NewAcBn2 = nullptr, *AcDelBn = nullptr;
+  QPushButton *AcCopyBn = nullptr, *CopyAcBn = nullptr, *AcRepBn = nullptr, *AcRepBn2 = nullptr, *AcRepBn3 = nullptr;
+  QPushButton *AcChkrCalcBn = nullptr, *ExtPgcBn = nullptr, *RapidBn = nullptr, *AcTktBn = nullptr;
+  QCheckBox* AcAutoEraseChk = nullptr;
+  TsDbNavigator *AcDn = nullptr, *AcChkrDn = nullptr;
+  // "AcDg" while the header grid has the focus, empty otherwise.
+  std::string ActiveGridName;
+
+  // The day browse; sender: the control it runs for (null: another page).
+  void TransDayEdKeyDown(QObject* sender, int key);
+  void Trans_QryMonEdKeyDown(int key);
+  void Trans_QryDate1EdKeyDown(int key);
+  void Trans_QryDate2EdKeyDown(int key);
+  void AcYearSeChange(QObject* sender);
+  void TransDayBnClick();
+  void NewAcBnClick(QObject* sender);
+  void AcDelBnClick();
+  void AcCopyBnClick();
+  void CopyAcBnClick();
+  void AcChkrCalcBnClick();
+  void Ac_InputTpRgClick();
+  void ExtPgcBnClick();
+  void RapidBnClick();
+  // 票 據: the notes window of the current entry, not blocking this window.
+  void AcTktBnClick();
+  // The grids' keys and exits (FlowAcChkrDg shares the entry grid's).
+  void AcDgEnter();
+  void AcDgExit();
+  void AcDgKeyDown(int& key, Qt::KeyboardModifiers shift);
+  void AcChkrDgKeyDown(int& key, Qt::KeyboardModifiers shift);
+  void AcChkrDgExit();
+  // F3: the account picker on the entry's 科目; F4 / Ctrl+F4: the selected column from the
+  // previous / a chosen entry of the voucher.
+  void AcChkrDgLookup();
+  void AcChkrDgCopyColumn(bool chosen);
+
+ private:
+  void BuildVoucherStrip(QWidget* page);
+  void SetVoucherGridColumns();
+  // The index in force on Ac_: 'D' the day order, 'M' the month order, 0 another.
+  char AcIndexOrder() const;
+  // Posts a pending row of t; a refusal cancels that row's change. False when refused.
+  bool PostPending(db::DataSet& t);
+
 };
 
 extern TTransForm* TransForm;

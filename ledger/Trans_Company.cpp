@@ -250,5 +250,3 @@ std::string TTransForm::DetectSumIoConvention() {
 // The journal unit fills this: the journal's date range follows its spin editors.
 void TTransForm::Daily_YearSeChange() {}
 
-// The voucher unit fills this: Enter in the date box shows that day's vouchers.
-void TTransForm::TransDayEdKeyDown(int) {}

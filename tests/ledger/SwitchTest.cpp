@@ -38,6 +38,8 @@ TEST_F(TransTest, MissingCompanyTakesTheFirst) {
 }
 
 TEST_F(TransTest, NoCompanyAtAllStillRangesTheTypedPair) {
+  // The switch browses today's vouchers: the rows are dated today.
+  SetUtilClock([] { return QDateTime(QDate(2020, 1, 1), QTime(9, 0)); });
   Start("CoName=設定名\n", "5", "C");
   AddRow("Ac.DB", {{"CoNo", "5"}, {"Tp", "C"}, {FldAcDate, " 1090101"}, {FldAcDayNo, "1"}});
   AddRow("Ac.DB", {{"CoNo", "1"}, {"Tp", "A"}, {FldAcDate, " 1090101"}, {FldAcDayNo, "1"}});
@@ -142,6 +144,8 @@ TEST_F(TransTest, ChildOfTheProfitAccountIsWarnedAndTheSwitchGoesOn) {
 
 // After a switch every table of the list shows only the pair's rows.
 TEST_F(TransTest, TablesFollowThePair) {
+  // The switch browses today's vouchers: the rows are dated today.
+  SetUtilClock([] { return QDateTime(QDate(2020, 1, 1), QTime(9, 0)); });
   Start();
   AddCompany("1", "一");
   AddCompany("2", "二");

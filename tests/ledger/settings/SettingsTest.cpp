@@ -292,7 +292,9 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       "Ac_YearTransChk", "Ac_YearTrans87Chk", "Ac_YearTransCustomChk", "Ac_YearTransCustom_BeginMonEd",
       "DateRangeChk",    "ChkDateRange1Ed",  "ChkDateRange2Ed",
       // The shell's edits that each showing fills.
-      "TransDayEd", "Budg_Day1Ed", "Budg_Day2Ed", "RsReceipt_YearEd", "RsReceipt_YearNoteEd"};
+      "TransDayEd", "Budg_Day1Ed", "Budg_Day2Ed", "RsReceipt_YearEd", "RsReceipt_YearNoteEd",
+      // The voucher page's browse boxes and its offset-window switch.
+      "AcPieceNo1Ed", "AcPieceNo2Ed", "Trans_QryMonEd", "Trans_QryDate1Ed", "Trans_QryDate2Ed", "AcAutoEraseChk"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
