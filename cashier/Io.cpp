@@ -120,7 +120,7 @@ void TIoForm::BuildVoucherPage() {
   grid->addWidget(dateLb, 0, 5);
   grid->addWidget(IoDateEd, 0, 6);
   grid->setColumnStretch(7, 1);
-  grid->setRowStretch(1, 1);
+  BuildVoucherGrids(grid);
   connect(IoCoBn, &QPushButton::clicked, this, [this] { IoCoBnClick(); });
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 
 class QCheckBox;
+class TsDbGrid;
+class TsDbNavigator;
 class QPushButton;
 class QTabWidget;
 class TsEdit;
@@ -48,6 +50,24 @@ class TIoForm : public QDialog {
   TsEdit* IoTpEd;       // 帳別
   QPushButton* IoCoBn;  // 確 定
   TsEdit* IoDateEd;     // 憑單日期
+
+  // ---- Voucher page: headers and lines (Io_Voucher.cpp) ----
+  TsRadioGroup* IoTypeRg;  // 收, 支, 轉, 全
+  TsDbGrid *IoDg, *IoChkrDg;
+  TsDbNavigator *IoDn, *IoChkrDn;
+  QPushButton *NewIoBn, *IoChkrOkBn;
+  // The vouchers of the date typed (every voucher of the pair without one) of the chosen
+  // type; false when the date is not valid.
+  bool IoTypeRgClick();
+  void NewIoBnClick();
+  // Posts what is pending, recomputes the voucher's totals and checks a transfer's balance.
+  void IoChkrOkBnClick();
+
+  // ---- What the cashier module asks of this window ----
+  std::string IoTypeText() const;
+  std::string IoDateEdText() const;
+  bool IoTsActive() const;
+  void FocusIoChkrDg();
 
   // ---- Settings page (設定) ----
   TsRadioGroup* IoRepRg;     // 憑單列印 paper
@@ -82,6 +102,7 @@ class TIoForm : public QDialog {
  private:
   void BuildVoucherPage();
   void BuildSettingsPage();
+  void BuildVoucherGrids(class QGridLayout* grid);
   void WireTables();
 
   // Keys whose controls belong to pages not built yet: read and written back unchanged.

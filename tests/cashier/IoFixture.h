@@ -22,6 +22,9 @@
 #include "tests/fixtures/StartFolder.h"
 #include "tests/fixtures/TestDialogs.h"
 
+// The program entry's answers to the cashier module (the cashier window's when it exists).
+std::unique_ptr<TDmWindows> MakeWorkWindows();
+
 class IoTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -30,6 +33,7 @@ class IoTest : public ::testing::Test {
     pri.reset();
     Dm = nullptr;
     dm.reset();
+    windows.reset();
     AcDm = nullptr;
     ac.reset();
     BaseDm = nullptr;
@@ -52,13 +56,15 @@ class IoTest : public ::testing::Test {
     AcDm = ac.get();
     dm = std::make_unique<TDm>();
     Dm = dm.get();
+    windows = MakeWorkWindows();
+    dm->SetWindows(windows.get());
     pri = std::make_unique<TPriDm>();
     PriDm = pri.get();
     LoggedIn = true;
     LoginUserName = "王小明";
   }
   void Show() {
-    if (!io) io = new TIoForm;
+    if (!io) IoForm = io = new TIoForm;
     io->show();
     QApplication::processEvents();
   }
@@ -111,6 +117,7 @@ class IoTest : public ::testing::Test {
   TestDialogs dlg;
   std::unique_ptr<TBaseDm> base;
   std::unique_ptr<TAcDm> ac;
+  std::unique_ptr<TDmWindows> windows;
   std::unique_ptr<TDm> dm;
   std::unique_ptr<TPriDm> pri;
   TIoForm* io = nullptr;
