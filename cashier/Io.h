@@ -55,13 +55,16 @@ class TIoForm : public QDialog {
   TsRadioGroup* IoTypeRg;  // 收, 支, 轉, 全
   TsDbGrid *IoDg, *IoChkrDg;
   TsDbNavigator *IoDn, *IoChkrDn;
-  QPushButton *NewIoBn, *IoChkrOkBn;
+  QPushButton *NewIoBn, *IoChkrOkBn, *IoDelBn;
   // The vouchers of the date typed (every voucher of the pair without one) of the chosen
   // type; false when the date is not valid.
   bool IoTypeRgClick();
   void NewIoBnClick();
   // Posts what is pending, recomputes the voucher's totals and checks a transfer's balance.
   void IoChkrOkBnClick();
+  // 刪整張: after two confirmations the lines and the header go in one write; a voucher any
+  // of whose lines still has note links is refused whole.
+  void IoDelBnClick();
 
   // ---- What the cashier module asks of this window ----
   std::string IoTypeText() const;

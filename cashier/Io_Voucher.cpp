@@ -23,6 +23,8 @@ void TIoForm::BuildVoucherGrids(QGridLayout* grid) {
   NewIoBn->setObjectName("NewIoBn");
   IoChkrOkBn = new QPushButton("OK", page);
   IoChkrOkBn->setObjectName("IoChkrOkBn");
+  IoDelBn = new QPushButton("刪整張", page);
+  IoDelBn->setObjectName("IoDelBn");
   IoDn = new TsDbNavigator(page);
   IoDn->setObjectName("IoDn");
   IoDg = new TsDbGrid(page);
@@ -48,6 +50,7 @@ void TIoForm::BuildVoucherGrids(QGridLayout* grid) {
   grid->addWidget(IoTypeRg, 1, 0, 1, 4);
   grid->addWidget(NewIoBn, 1, 4);
   grid->addWidget(IoChkrOkBn, 1, 5);
+  grid->addWidget(IoDelBn, 1, 6);
   grid->addWidget(IoDn, 2, 0, 1, 8);
   grid->addWidget(IoDg, 3, 0, 1, 8);
   grid->addWidget(IoChkrDn, 4, 0, 1, 8);
@@ -59,6 +62,7 @@ void TIoForm::BuildVoucherGrids(QGridLayout* grid) {
   connect(IoDateEd, &QLineEdit::returnPressed, this, [this] { IoTypeRgClick(); });
   connect(NewIoBn, &QPushButton::clicked, this, [this] { NewIoBnClick(); });
   connect(IoChkrOkBn, &QPushButton::clicked, this, [this] { IoChkrOkBnClick(); });
+  connect(IoDelBn, &QPushButton::clicked, this, [this] { IoDelBnClick(); });
 }
 
 bool TIoForm::IoTypeRgClick() {
@@ -148,6 +152,41 @@ void TIoForm::IoChkrOkBnClick() {
     setWindowTitle(QString::fromStdString("出納 IoForm    [" + CoName + "][" + CurCoNo + CurTp + "]"));
   }
   if (d.IoChkr_.Active()) d.IoChkr_.First();
+}
+
+void TIoForm::IoDelBnClick() {
+  if (!Dm || !Dm->Io_.Active() || (Dm->Io_.Eof() && Dm->Io_.Bof())) return;
+  if (!ui::Dialogs().Confirm("請確定")) return;
+  if (!ui::Dialogs().Confirm("刪除整張憑單, 請再次確定")) return;
+  TDm& d = *Dm;
+  const std::vector<db::Value> key{db::Value(CurCoNo), db::Value(CurTp), db::Value(d.Io_.FieldByName(FldIoDate).AsString()),
+                                   db::Value(d.Io_.FieldByName(FldIoDayNo).AsInteger())};
+  // Every line's links first: nothing is deleted when one line still has some.
+  int links = 0;
+  if (d.DmQ_.OpenSql("select count(*) from TktRel where CoNo = :c and Tp = :t and " + FldIoDate + " = :d and " +
+                         FldIoDayNo + " = :n",
+                     key))
+    links = d.DmQ_.Fields(0).AsInteger();
+  d.DmQ_.Close();
+  if (links > 0) {
+    ui::Dialogs().Message("[" + d.IoChkr_.chName + "] 還有下層記錄 : [" + d.IoRelTkt_.chName + "] 不可刪除");
+    return;
+  }
+  db::Database& data = *d.Io_.GetDatabase();
+  data.StartTransaction();
+  try {
+    d.IoChkr_.PostIfEditing();
+    d.IoChkr_.First();
+    for (int left = d.IoChkr_.RecordCount(); left > 0 && !d.IoChkr_.Eof(); --left) d.IoChkr_.Delete();
+    d.Io_.Delete();
+    data.Commit();
+  } catch (const std::exception& e) {
+    for (TsTable* t : std::initializer_list<TsTable*>{&d.IoChkr_, &d.Io_})
+      if (t->Active()) t->Cancel();
+    data.Rollback();
+    d.Io_.Refresh();
+    if (!dynamic_cast<const db::EAbort*>(&e)) ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
+  }
 }
 
 std::string TIoForm::IoTypeText() const { return IoTypeRg->CurrentText(); }

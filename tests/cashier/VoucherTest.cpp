@@ -109,3 +109,53 @@ TEST_F(IoVoucherTest, OkOnAnUnbalancedTransfer) {
 }
 
 }  // namespace
+
+namespace {
+
+class IoDeleteTest : public IoTest {
+ protected:
+  void Voucher() {
+    Start();
+    AddCashCompany("1", "青松");
+    AddRow("Io.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"憑單日期", " 1090101"}, {"憑單日張", "1"}, {"出納別", "收"}});
+    for (const char* item : {"1", "2"})
+      AddRow("IoChkr.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"憑單日期", " 1090101"}, {"憑單日張", "1"}, {"憑單項號", item},
+                           {"金額別", "現收"}, {"金額", "10"}});
+  }
+  int Rows(const std::string& table) {
+    db::Table t(base->dbm, table);
+    t.Open();
+    return t.RecordCount();
+  }
+};
+
+TEST_F(IoDeleteTest, WholeVoucherGoesAfterTwoConfirmations) {
+  Voucher();
+  Show();
+  (*dlg).No();
+  io->IoDelBn->click();
+  EXPECT_EQ(Rows("IoChkr.DB"), 2);
+  (*dlg).Yes().No();
+  io->IoDelBn->click();
+  EXPECT_EQ(Rows("Io.DB"), 1);
+  (*dlg).Yes().Yes();
+  io->IoDelBn->click();
+  EXPECT_EQ(Rows("Io.DB"), 0);
+  EXPECT_EQ(Rows("IoChkr.DB"), 0);
+}
+
+TEST_F(IoDeleteTest, ALineWithNoteLinksRefusesTheWholeVoucher) {
+  Voucher();
+  AddRow("TktRel.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"憑單日期", " 1090101"}, {"憑單日張", "1"}, {"憑單項號", "2"},
+                       {"票據號碼", "N1"}, {"金額別", "票收"}});
+  Show();
+  (*dlg).Clear();
+  (*dlg).Yes().Yes();
+  io->IoDelBn->click();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"[憑單分錄] 還有下層記錄 : [票據關連] 不可刪除"});
+  EXPECT_EQ(Rows("Io.DB"), 1);
+  EXPECT_EQ(Rows("IoChkr.DB"), 2);
+  EXPECT_EQ(Rows("TktRel.DB"), 1);
+}
+
+}  // namespace
