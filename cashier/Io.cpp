@@ -131,6 +131,7 @@ void TIoForm::showEvent(QShowEvent* event) {
 
 void TIoForm::FormShow() {
   LoadWindowSettings();
+  EnsureGridColumns();
   setWindowTitle("財務會計系統 - 出納");
   IoDateEd->setText(QString::fromStdString(TodayYmd));
   const int ioTab = Pgc->indexOf(Page("IoTs"));

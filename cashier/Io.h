@@ -91,6 +91,8 @@ class TIoForm : public QDialog {
   // ---- Settings (Io_Settings.cpp) ----
   void LoadWindowSettings();
   void SaveWindowSettings();
+  // The newer fields' columns: made editable, or appended and logged when missing.
+  void EnsureGridColumns();
 
   // ---- Company switch (Io_Company.cpp) ----
   // The company typed in IoConoEd with the account set of IoTpEd; false when there is none

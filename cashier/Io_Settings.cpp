@@ -13,6 +13,7 @@
 #include "foundation/RadioGroup.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable_Edits.h"
+#include "foundation/sTable_Grid.h"
 
 int IoRepPaperIndex = 3;
 std::string IoRepPaperName = "A4";
@@ -74,6 +75,7 @@ const std::vector<Key>& SettingsTable() {
 void TIoForm::LoadWindowSettings() {
   TMyRegistry ini(IniFileName);
   ini.Open();
+  RestoreGridLayouts(ini, this, "");
   for (const Key& k : SettingsTable()) {
     std::string value = ini.ReadString(k.section, k.key, k.def);
     if (k.zeroIsDefault && Trim(value) == "0") value = k.def;
@@ -100,6 +102,7 @@ void TIoForm::LoadWindowSettings() {
 void TIoForm::SaveWindowSettings() {
   TMyRegistry ini(IniFileName);
   ini.Open();
+  SaveGridLayouts(ini, this, "");
   for (const Key& k : SettingsTable()) {
     if (!k.control) {
       auto it = keptKeys_.find({k.section, k.key});
@@ -118,6 +121,28 @@ void TIoForm::SaveWindowSettings() {
     }
   }
   ini.Close();
+}
+
+void TIoForm::EnsureGridColumns() {
+  struct Entry {
+    const char *grid, *field, *title;
+  };
+  static const Entry table[] = {{"BankAccDg", "PRN", "列印"},     {"IoCoDg", "PAYTKTACNO", "應付票據科目"},
+                                {"IoCoDg", "CASHACNO", "現金科目"}, {"IoCoDg", "RECEIPTTITLE", "收據表頭"},
+                                {"IoChkrDg", "AMT", "Amt"},        {"IoChkrDg", "PRICE", "單價"},
+                                {"IoDailyDg", "AMT", "Amt"},       {"IoDailyDg", "PRICE", "單價"},
+                                {"IoFlowDg", "DMNY", "借方金額"},  {"IoFlowDg", "CMNY", "貸方金額"},
+                                {"FirmDg", "ATEL", "手機"},        {"FirmDg", "EMAIL", "Email"},
+                                {"CustDg", "ATEL", "手機"},        {"CustDg", "EMAIL", "Email"}};
+  for (const Entry& e : table) {
+    auto* grid = findChild<TsDbGrid*>(e.grid);
+    if (!grid) continue;  // the page that holds it comes later
+    // The field's own spelling, when the table has it, names the new column.
+    std::string field = e.field;
+    if (db::DataSet* ds = grid->DataSet())
+      if (db::Field* f = ds->FindField(e.field)) field = f->FieldName();
+    EnsureGridColumn(*grid, field, e.title, std::string("出納增加顯示欄位 ") + e.grid + " " + e.field + " " + e.title);
+  }
 }
 
 void TIoForm::ManPgcChanging() {

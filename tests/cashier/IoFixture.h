@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
 
 #include <map>
@@ -19,6 +20,8 @@
 #include "foundation/MyRegistry.h"
 #include "foundation/PriDmUnit.h"
 #include "foundation/Qln.h"
+#include "foundation/sTable_Grid.h"
+#include "platform/codec/Big5.h"
 #include "tests/fixtures/StartFolder.h"
 #include "tests/fixtures/TestDialogs.h"
 
@@ -110,6 +113,15 @@ class IoTest : public ::testing::Test {
     TMyRegistry r(start.IniPath());
     r.Open();
     return r.ReadString(section, key, "<none>");
+  }
+  // The log file's lines that contain part.
+  int LogLines(const std::string& part) {
+    QFile f(QString::fromStdString(start.Dir + "/log.txt"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const std::string text = codec::DecodeBig5OrUtf8(f.readAll().toStdString());
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
   }
   std::vector<std::string> Messages() { return (*dlg).Messages(); }
 

@@ -105,3 +105,26 @@ TEST_F(IoShellTest, LayoutOfThePages) {
   const auto settings = CheckPageLayout(io->Page("BatchTs"), "Io_BatchTs");
   EXPECT_TRUE(settings.empty()) << ::testing::PrintToString(settings);
 }
+
+// A line grid whose saved layout lacks Amt gets it appended, editable, logged once; the next
+// showing finds it in the layout saved at close.
+TEST_F(IoShellTest, MissingNewerColumnIsAppendedAndLoggedOnce) {
+  Start();
+  AddCashCompany("1", "青松");
+  io = IoForm = new TIoForm;
+  TsDbColumn c;
+  c.FieldName = "CoNo";
+  io->IoChkrDg->SetColumns({c});
+  const std::string line = "出納增加顯示欄位 IoChkrDg AMT Amt";
+  Show();
+  EXPECT_EQ(LogLines(line), 1);
+  const int at = io->IoChkrDg->ColumnIndexOf("Amt");
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(io->IoChkrDg->Columns()[at].TitleCaption, "Amt");
+  EXPECT_FALSE(io->IoChkrDg->Columns()[at].ReadOnly);
+  EXPECT_EQ(LogLines("IoChkrDg PRICE"), 1);
+  io->reject();
+  Show();
+  EXPECT_EQ(LogLines(line), 1);
+  EXPECT_EQ(LogLines("IoDg "), 0);
+}
