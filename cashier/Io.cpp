@@ -69,6 +69,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
 
   BuildVoucherPage();
   BuildSettingsPage();
+  BuildMessagePage();
 
   // The pair kept in the settings file; the company switch writes it back.
   {

@@ -16,6 +16,7 @@
 #include <string>
 
 class QCheckBox;
+class QPlainTextEdit;
 class TsDbGrid;
 class TsDbNavigator;
 class QPushButton;
@@ -81,6 +82,12 @@ class TIoForm : public QDialog {
   QCheckBox *IoRep_DateChk, *Io_PrnDateChk;
   QPushButton *ReReadInifBn, *ReWriteInifBn;
 
+  // ---- Message page (訊息, Io_Msg.cpp) ----
+  QPlainTextEdit* MsgMo;
+  QPushButton* MsgMo2TextBn;  // 訊息存成文字檔
+  // Proposes "Msg" + today + ".txt"; the memo's lines go to the named file in Big5 with CR LF.
+  void MsgMo2TextBnClick();
+
   // ---- Life cycle ----
   void FormShow();
   void FormClose();
@@ -107,6 +114,7 @@ class TIoForm : public QDialog {
  private:
   void BuildVoucherPage();
   void BuildSettingsPage();
+  void BuildMessagePage();
   void BuildVoucherGrids(class QGridLayout* grid);
   void WireTables();
 

@@ -43,6 +43,7 @@ class IoTest : public ::testing::Test {
     base.reset();
     LoggedIn = false;
     LoginUserName.clear();
+    SetUtilClock(nullptr);
     CurCoNo = "1";
     CurTp = "A";
   }

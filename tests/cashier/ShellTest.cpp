@@ -2,6 +2,9 @@
 // at creation, the keys read at each showing and written at close, the paper chosen on 設定
 // taking effect when the page is left, keys of pages not built yet kept as they were.
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -104,6 +107,10 @@ TEST_F(IoShellTest, LayoutOfThePages) {
   QApplication::processEvents();
   const auto settings = CheckPageLayout(io->Page("BatchTs"), "Io_BatchTs");
   EXPECT_TRUE(settings.empty()) << ::testing::PrintToString(settings);
+  io->ManPgc->setCurrentWidget(io->Page("MsgTs"));
+  QApplication::processEvents();
+  const auto msg = CheckPageLayout(io->Page("MsgTs"), "Io_MsgTs");
+  EXPECT_TRUE(msg.empty()) << ::testing::PrintToString(msg);
 }
 
 // A line grid whose saved layout lacks Amt gets it appended, editable, logged once; the next
@@ -127,4 +134,24 @@ TEST_F(IoShellTest, MissingNewerColumnIsAppendedAndLoggedOnce) {
   Show();
   EXPECT_EQ(LogLines(line), 1);
   EXPECT_EQ(LogLines("IoDg "), 0);
+}
+
+// 訊息存成文字檔 proposes the day's name and writes the memo in Big5 with CR LF; Cancel writes
+// nothing.
+TEST_F(IoShellTest, MessageMemoSavedAsText) {
+  SetUtilClock([] { return QDateTime(QDate(2020, 6, 30), QTime(9, 0)); });
+  Start();
+  AddCashCompany("1", "青松");
+  Show();
+  io->MsgMo->setPlainText("第一行\n第二行");
+  (*dlg).CancelInput();
+  io->MsgMo2TextBn->click();
+  ASSERT_FALSE((*dlg).Log().empty());
+  EXPECT_EQ((*dlg).Log().back().proposed, "Msg1090630.txt");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(start.Dir + "/Msg.txt")));
+  (*dlg).Type("Msg.txt");
+  io->MsgMo2TextBn->click();
+  QFile f(QString::fromStdString(start.Dir + "/Msg.txt"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().toStdString(), codec::Utf8ToBig5("第一行\r\n第二行\r\n"));
 }
