@@ -70,6 +70,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   BuildVoucherPage();
   BuildSettingsPage();
   BuildMessagePage();
+  BuildMaintenancePages();
 
   // The pair kept in the settings file; the company switch writes it back.
   {
@@ -132,13 +133,14 @@ void TIoForm::showEvent(QShowEvent* event) {
 
 void TIoForm::FormShow() {
   LoadWindowSettings();
-  EnsureGridColumns();
   setWindowTitle("財務會計系統 - 出納");
   IoDateEd->setText(QString::fromStdString(TodayYmd));
   const int ioTab = Pgc->indexOf(Page("IoTs"));
   Pgc->setCurrentIndex(Pgc->isTabVisible(ioTab) ? ioTab : Pgc->indexOf(Page("QryFlowTs")));
   Pgc->setTabVisible(Pgc->indexOf(Page("RepAllTs")), false);
   IoCoBnClick();
+  // After the tables are open: a grid takes its columns from its table.
+  EnsureGridColumns();
 }
 
 void TIoForm::done(int result) {

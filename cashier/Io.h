@@ -88,6 +88,10 @@ class TIoForm : public QDialog {
   // Proposes "Msg" + today + ".txt"; the memo's lines go to the named file in Big5 with CR LF.
   void MsgMo2TextBnClick();
 
+  // ---- 公司, 科目, 說明 (Io_Maint.cpp): the company rows, the pair's chart, the help texts ----
+  TsDbGrid *IoCoDg, *AnoDg, *DocDg;
+  TsDbNavigator *IoCoDn, *AnoDn, *DocDn;
+
   // ---- Life cycle ----
   void FormShow();
   void FormClose();
@@ -115,6 +119,7 @@ class TIoForm : public QDialog {
   void BuildVoucherPage();
   void BuildSettingsPage();
   void BuildMessagePage();
+  void BuildMaintenancePages();
   void BuildVoucherGrids(class QGridLayout* grid);
   void WireTables();
 

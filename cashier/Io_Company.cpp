@@ -160,6 +160,7 @@ void TIoForm::WireTables() {
   d.QryFlow_.ReadOnly = true;
   Wire(d.QryFlow_, {.index = "Cono;Tp;FlowNo", .pairRange = true});
   Wire(d.Phrase_, {.index = "代號"});
+  Wire(d.Doc_, {.index = ""});
   if (!d.Pwd_.Active()) Wire(d.Pwd_, {.index = "Id;Pwd"});
   Wire(d.Tkt_, {.index = "Cono;Tp;" + tktNo, .details = {&d.TktRel_}, .pairRange = true});
   Wire(d.TktRel_, {.index = Keys({"CoNo", "Tp", tktNo, mnyTp}), .master = &d.TktDs, .masterFields = Keys({"CoNo", "Tp", tktNo})});

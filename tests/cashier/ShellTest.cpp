@@ -155,3 +155,28 @@ TEST_F(IoShellTest, MessageMemoSavedAsText) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll().toStdString(), codec::Utf8ToBig5("第一行\r\n第二行\r\n"));
 }
+
+// 公司 shows the company rows with an editable cash account, 科目 the pair's chart, 說明 the
+// help texts; each page fits.
+TEST_F(IoShellTest, MaintenancePagesShowTheirTables) {
+  Start();
+  AddCashCompany("1", "青松");
+  AddRow("Ano.DB", {{"CoNo", "2"}, {"Tp", "A"}, {"科目", "1101"}, {"科目名稱", "別家"}});
+  AddRow("Doc.DB", {{"摘要", "出納憑單"}});
+  Show();
+  EXPECT_EQ(ac->Co_.RecordCount(), 1);
+  const int cash = io->IoCoDg->ColumnIndexOf("CashAcno");
+  ASSERT_GE(cash, 0);
+  EXPECT_FALSE(io->IoCoDg->Columns()[cash].ReadOnly);
+  EXPECT_EQ(dm->Ano_.RecordCount(), 1);
+  EXPECT_TRUE(dm->Doc_.Active());
+  EXPECT_EQ(dm->Doc_.RecordCount(), 1);
+  EXPECT_EQ(LogLines("出納增加顯示欄位 IoCoDg CASHACNO"), 0);
+  io->Pgc->setCurrentWidget(io->Page("ManTs"));
+  for (const char* name : {"CoTs", "AnoTs", "DocTs"}) {
+    io->ManPgc->setCurrentWidget(io->Page(name));
+    QApplication::processEvents();
+    const auto problems = CheckPageLayout(io->Page(name), std::string("Io_") + name);
+    EXPECT_TRUE(problems.empty()) << name << ": " << ::testing::PrintToString(problems);
+  }
+}
