@@ -159,3 +159,34 @@ TEST_F(IoDeleteTest, ALineWithNoteLinksRefusesTheWholeVoucher) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pair typed, 確 定, a date, 收, 新增憑單: the header is stored on the new pair with the
+// type and date, and the first line waits with the cash account the rules give.
+TEST_F(IoVoucherTest, NewReceiptThroughThePage) {
+  Start();
+  AddCashCompany("1", "青松");
+  AddCashCompany("2", "第二");
+  Show();
+  Switch("2", "A");
+  io->IoDateEd->setText("1090101");
+  io->IoTypeRg->Button(0)->click();
+  (*dlg).Clear();
+  io->NewIoBn->click();
+  EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+  ASSERT_EQ(dm->IoChkr_.State(), db::DataSetState::Insert);
+  EXPECT_EQ(dm->IoChkr_.FieldByName("金額別").AsString(), "現收");
+  EXPECT_EQ(dm->IoChkr_.FieldByName("科目").AsString(), "1101");
+  dm->IoChkr_.Cancel();
+  Close();
+  db::Table t(base->dbm, "Io.DB");
+  t.Open();
+  ASSERT_EQ(t.RecordCount(), 1);
+  EXPECT_EQ(t.FieldByName("CoNo").AsString(), "2");
+  EXPECT_EQ(t.FieldByName("出納別").AsString(), "收");
+  EXPECT_EQ(Trim(t.FieldByName("憑單日期").AsString()), "1090101");
+  EXPECT_EQ(t.FieldByName("憑單日張").AsInteger(), 1);
+}
+
+}  // namespace
