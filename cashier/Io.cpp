@@ -17,6 +17,7 @@
 #include "foundation/Qln.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/Util_Fun.h"
+#include "foundation/WheelKeys.h"
 #include "foundation/sTable_Edits.h"
 
 bool IoFormReady = false;
@@ -93,6 +94,8 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
     lastManPage_ = ManPgc->currentWidget();
   });
 
+  // The wheel moves grids one row, as in the ledger window (one filter for the program).
+  InstallWheelToArrow();
   QlnIoWindow = this;
 }
 

@@ -2,9 +2,11 @@
 // a new voucher's refusals, and OK recomputing a receipt with notes and checking a transfer.
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWheelEvent>
 
 #include "foundation/RadioGroup.h"
 #include "foundation/sTable_Edits.h"
+#include "foundation/sTable_Grid.h"
 #include "tests/cashier/IoFixture.h"
 
 namespace {
@@ -187,6 +189,32 @@ TEST_F(IoVoucherTest, NewReceiptThroughThePage) {
   EXPECT_EQ(t.FieldByName("出納別").AsString(), "收");
   EXPECT_EQ(Trim(t.FieldByName("憑單日期").AsString()), "1090101");
   EXPECT_EQ(t.FieldByName("憑單日張").AsInteger(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A wheel step turned towards the user moves the line grid one row down.
+TEST_F(IoVoucherTest, WheelStepMovesTheLineGridOneRow) {
+  Start();
+  AddCashCompany("1", "青松");
+  Header("1", " 1090101", 1, "收");
+  Line(1, "現收", "借", "10");
+  Line(2, "現收", "借", "20");
+  Line(3, "現收", "借", "30");
+  Show();
+  io->IoDateEd->setText("");
+  io->IoTypeRgClick();
+  dm->IoChkr_.First();
+  io->IoChkrDg->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(io->IoChkrDg->hasFocus());
+  const QPointF at(20, 30);
+  QWheelEvent wheel(at, io->IoChkrDg->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(io->IoChkrDg->viewport(), &wheel);
+  EXPECT_EQ(dm->IoChkr_.FieldByName("憑單項號").AsInteger(), 2);
 }
 
 }  // namespace
