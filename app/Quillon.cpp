@@ -93,7 +93,7 @@ inline TStartNotice* Notice = nullptr;
 
 // What the cashier module asks of the work windows: the roster settings and edit lock from
 // the ledger window while it is up (the cashier window answers for itself once it has
-// its roster page).
+// its roster page); the voucher page's type, date, caption and focus from the cashier window.
 class TWorkWindows : public TDmWindows {
  public:
   std::optional<TFlowNewSettings> FlowNewSettings() const override {
@@ -101,6 +101,16 @@ class TWorkWindows : public TDmWindows {
     return std::nullopt;
   }
   bool FlowEditLocked() const override { return TransForm && TransForm->isVisible() && TransForm->FlowEditLocked(); }
+  bool IoFormReady() const override { return ::IoFormReady; }
+  std::string IoTypeText() const override { return IoForm ? IoForm->IoTypeText() : std::string(); }
+  std::string IoDateEdText() const override { return IoForm ? IoForm->IoDateEdText() : std::string(); }
+  void SetIoCaption(const std::string& caption) override {
+    if (IoForm) IoForm->setWindowTitle(QString::fromStdString(caption));
+  }
+  bool IoTsActive() const override { return IoForm && IoForm->IoTsActive(); }
+  void FocusIoChkrDg() override {
+    if (IoForm) IoForm->FocusIoChkrDg();
+  }
 };
 inline TWorkWindows* WorkWindows = nullptr;
 

@@ -1,14 +1,41 @@
-// The cashier window shell: its page controls and pages.
+// The cashier window shell: its pages, showing, closing and page changes.
 #include "cashier/Io.h"
 
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "data/DmUnit.h"
+#include "foundation/BaseDmUnit.h"
+#include "foundation/JobGuard.h"
+#include "foundation/MyRegistry.h"
 #include "foundation/PageTabs.h"
 #include "foundation/Qln.h"
+#include "foundation/RadioGroup.h"
+#include "foundation/Util_Fun.h"
+#include "foundation/WheelKeys.h"
+#include "foundation/sTable_Edits.h"
 
 bool IoFormReady = false;
 TIoForm* IoForm = nullptr;
+
+namespace {
+TsEdit* NamedEdit(QWidget* parent, const char* name, int width) {
+  auto* e = new TsEdit(parent);
+  e->setObjectName(name);
+  e->setMinimumWidth(width);
+  return e;
+}
+QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(name);
+  return b;
+}
+}  // namespace
 
 TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   IoFormReady = true;
@@ -41,6 +68,34 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(Pgc);
 
+  BuildVoucherPage();
+  BuildSettingsPage();
+  BuildMessagePage();
+  BuildMaintenancePages();
+
+  // The pair kept in the settings file; the company switch writes it back.
+  {
+    TMyRegistry ini(IniFileName);
+    ini.Open();
+    IoConoEd->setText(QString::fromStdString(Trim(ini.ReadString("Co", "IoCono", "1"))));
+    IoTpEd->setText(QString::fromStdString(Trim(ini.ReadString("Co", "IoTp", "A"))));
+    ini.Close();
+  }
+
+  lastPage_ = Pgc->currentWidget();
+  lastManPage_ = ManPgc->currentWidget();
+  connect(Pgc, &QTabWidget::currentChanged, this, [this](int) {
+    PgcChanging();
+    lastPage_ = Pgc->currentWidget();
+    PgcChange();
+  });
+  connect(ManPgc, &QTabWidget::currentChanged, this, [this](int) {
+    if (lastManPage_ == Page("BatchTs")) ManPgcChanging();
+    lastManPage_ = ManPgc->currentWidget();
+  });
+
+  // The wheel moves grids one row, as in the ledger window (one filter for the program).
+  InstallWheelToArrow();
   QlnIoWindow = this;
 }
 
@@ -51,3 +106,67 @@ TIoForm::~TIoForm() {
 }
 
 QWidget* TIoForm::Page(const char* name) const { return FindTabPage(this, name); }
+
+void TIoForm::BuildVoucherPage() {
+  QWidget* page = Page("IoTs");
+  auto* grid = new QGridLayout(page);
+  auto* coLb = new QLabel("公司別", page);
+  IoConoEd = NamedEdit(page, "IoConoEd", 40);
+  auto* tpLb = new QLabel("帳別", page);
+  IoTpEd = NamedEdit(page, "IoTpEd", 40);
+  IoCoBn = NamedButton(page, "IoCoBn", "確 定");
+  auto* dateLb = new QLabel("憑單日期", page);
+  IoDateEd = NamedEdit(page, "IoDateEd", 90);
+  grid->addWidget(coLb, 0, 0);
+  grid->addWidget(IoConoEd, 0, 1);
+  grid->addWidget(tpLb, 0, 2);
+  grid->addWidget(IoTpEd, 0, 3);
+  grid->addWidget(IoCoBn, 0, 4);
+  grid->addWidget(dateLb, 0, 5);
+  grid->addWidget(IoDateEd, 0, 6);
+  grid->setColumnStretch(7, 1);
+  BuildVoucherGrids(grid);
+  connect(IoCoBn, &QPushButton::clicked, this, [this] { IoCoBnClick(); });
+}
+
+void TIoForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TIoForm::FormShow() {
+  LoadWindowSettings();
+  setWindowTitle("財務會計系統 - 出納");
+  IoDateEd->setText(QString::fromStdString(TodayYmd));
+  const int ioTab = Pgc->indexOf(Page("IoTs"));
+  Pgc->setCurrentIndex(Pgc->isTabVisible(ioTab) ? ioTab : Pgc->indexOf(Page("QryFlowTs")));
+  Pgc->setTabVisible(Pgc->indexOf(Page("RepAllTs")), false);
+  IoCoBnClick();
+  // After the tables are open: a grid takes its columns from its table.
+  EnsureGridColumns();
+}
+
+void TIoForm::done(int result) {
+  if (TJobGuard::Busy()) return;
+  FormClose();
+  QDialog::done(result);
+}
+
+void TIoForm::FormClose() {
+  // A date range of the voucher page is dropped: the next showing starts on the whole pair.
+  if (Dm && Dm->Io_.Active()) TDm::RangeOnPair(Dm->Io_);
+  SaveWindowSettings();
+}
+
+void TIoForm::PgcChanging() {
+  if (lastPage_ == Page("ManTs") && ManPgc->currentWidget() == Page("BatchTs")) ManPgcChanging();
+}
+
+void TIoForm::PgcChange() {
+  setWindowTitle(QString::fromStdString(CoName + "[" + CurCoNo + CurTp + "]"));
+  if (!Dm || !Dm->Io_.Active()) return;
+  if (Pgc->currentWidget() == Page("IoTs")) {
+    for (TsTable* t : std::initializer_list<TsTable*>{&Dm->Io_, &Dm->IoChkr_, &Dm->IoRelTkt_, &Dm->IoTkt_})
+      if (t->Active()) t->Refresh();
+  }
+}

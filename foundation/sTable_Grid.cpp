@@ -12,6 +12,7 @@
 #include <charconv>
 #include <set>
 
+#include "foundation/Util_Fun.h"
 #include "foundation/sTable_Edits.h"
 #include "platform/db/Value.h"
 #include "platform/ui/Dialogs.h"
@@ -1051,4 +1052,26 @@ void RestoreGridLayouts(TMyRegistry& store, QWidget* window, const std::string& 
 
 void SaveGridLayouts(TMyRegistry& store, QWidget* window, const std::string& prefix) {
   WithLayouts(window, [&](const std::vector<TGridLayoutTarget*>& t) { store.SaveGridLayouts(t, prefix); });
+}
+
+void EnsureGridColumn(TsDbGrid& grid, const std::string& field, const std::string& title, const std::string& logLine,
+                      TsAlignment align) {
+  std::vector<TsDbColumn> cols = grid.Columns();
+  const QString want = QString::fromStdString(field).toUpper();
+  bool found = false;
+  for (TsDbColumn& c : cols) {
+    if (QString::fromStdString(c.FieldName).toUpper() != want) continue;
+    c.ReadOnly = false;
+    found = true;
+  }
+  if (!found) {
+    if (!logLine.empty()) WriteLog(logLine);
+    TsDbColumn c;
+    c.FieldName = field;
+    c.TitleCaption = title;
+    c.Alignment = align;
+    c.TitleAlignment = align;
+    cols.push_back(c);
+  }
+  grid.SetColumns(cols);
 }

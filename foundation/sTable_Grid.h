@@ -310,3 +310,7 @@ std::vector<TsDbGrid*> DataGridsOf(QWidget* window);
 // prefix + "_" + grid name). Restoring sets each grid's input-method mode to "imDontCare".
 void RestoreGridLayouts(TMyRegistry& store, QWidget* window, const std::string& prefix);
 void SaveGridLayouts(TMyRegistry& store, QWidget* window, const std::string& prefix);
+// Every column of field (compared upper-cased) is made editable; when there is none, one is
+// appended with title, and logLine (unless empty) goes to the log.
+void EnsureGridColumn(TsDbGrid& grid, const std::string& field, const std::string& title, const std::string& logLine,
+                      TsAlignment align = TsAlignment::Left);
