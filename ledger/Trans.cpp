@@ -587,38 +587,16 @@ void TTransForm::RepairGrids() {
       {"FlowDg", "Cmny", "貸方金額", A::Left},         {"FlowDg", "Groups", "群組", A::Left},
       {"FlowAcChkrDg", "FlowName2", "流量名稱2", A::Left}, {"FlowAcChkrDg", "FlowNo2", "流量代號2", A::Left},
       {"PaidRecDg", "AcFirmNo", "立方廠編", A::Left},  {"PaidRecDg", "PaidFirmNo", "沖方廠編", A::Left}};
-  // Every column of the field is made editable; none gives a new column (logged when asked).
-  auto ensure = [](TsDbGrid* grid, const std::string& field, const std::string& title, A align, A titleAlign,
-                   const std::string& logLine) {
-    std::vector<TsDbColumn> cols = grid->Columns();
-    const QString want = QString::fromStdString(field).toUpper();
-    bool found = false;
-    for (TsDbColumn& c : cols) {
-      if (QString::fromStdString(c.FieldName).toUpper() != want) continue;
-      c.ReadOnly = false;
-      found = true;
-    }
-    if (!found) {
-      if (!logLine.empty()) WriteLog(logLine);
-      TsDbColumn c;
-      c.FieldName = field;
-      c.TitleCaption = title;
-      c.Alignment = align;
-      c.TitleAlignment = titleAlign;
-      cols.push_back(c);
-    }
-    grid->SetColumns(cols);
-  };
   for (const RepairColumn& r : table) {
     auto* grid = findChild<TsDbGrid*>(r.grid);
     if (!grid) continue;
-    ensure(grid, r.field, r.title, r.align, r.align,
-           std::string("TransForm.FormShow: 會計更新顯示欄位 ") + r.grid + " " + r.field + " " + r.title);
+    EnsureGridColumn(*grid, r.field, r.title,
+                     std::string("TransForm.FormShow: 會計更新顯示欄位 ") + r.grid + " " + r.field + " " + r.title, r.align);
   }
   if (CoName.find("松原教會") != std::string::npos)
-    ensure(TestDg, "Pcnt", " %", A::Center, A::Center, "會計更新顯示欄位 試算表 Pcnt 百分比");
+    EnsureGridColumn(*TestDg, "Pcnt", " %", "會計更新顯示欄位 試算表 Pcnt 百分比", A::Center);
   for (TsDbGrid* grid : {AcChkrDg, DetailDg})
-    for (const char* s : {"S1", "S2", "S3", "S4", "S5"}) ensure(grid, s, s, A::Left, A::Left, "");
+    for (const char* s : {"S1", "S2", "S3", "S4", "S5"}) EnsureGridColumn(*grid, s, s, "", A::Left);
 }
 
 // ---------------------------------------------------------------------------------------
