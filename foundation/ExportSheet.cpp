@@ -1,0 +1,116 @@
+#include "foundation/ExportSheet.h"
+
+#include "platform/codec/Big5.h"
+#include "platform/ui/Dialogs.h"
+
+namespace {
+
+std::string CellName(int row, int column) { return sheet::ColumnLetters(column) + std::to_string(row); }
+
+}  // namespace
+
+TExportSheet::TExportSheet(const std::string& itemText) : version_(KindText(itemText)) {
+  kind_ = version_ == "CSV" ? Kind::Csv : Kind::Workbook;
+}
+
+TExportSheet::~TExportSheet() {
+  if (open_ && kind_ == Kind::Workbook) excel_.Quit();
+}
+
+std::string TExportSheet::KindText(const std::string& itemText) {
+  std::string t = itemText;
+  if (size_t p = t.find('~'); p != std::string::npos) t.erase(p, 1);
+  return t;
+}
+
+bool TExportSheet::Open(const std::string& fileName) {
+  fileName_ = fileName;
+  rows_ = 0;
+  failed_ = false;
+  if (kind_ == Kind::Workbook) {
+    open_ = excel_.Start(false, version_);
+    if (open_) {
+      excel_.SetOrientation(1);
+      excel_.SetMargins(0, 0, 2, 0, 0, 0);
+    }
+    return open_;
+  }
+  csv_.open(fileName, std::ios::binary | std::ios::trunc);
+  if (!csv_) {
+    ui::ShowMessage("無法建立檔案 " + fileName);
+    return false;
+  }
+  open_ = true;
+  return true;
+}
+
+void TExportSheet::Line(const std::string& utf8) {
+  if (failed_) return;
+  csv_ << codec::Utf8ToBig5(utf8) << "\r\n";
+  if (!csv_) failed_ = true;
+}
+
+void TExportSheet::Titles(const std::string& title, const std::string& second) {
+  if (kind_ == Kind::Workbook) {
+    excel_.SetCell("C1", title);
+    excel_.SetCell("A2", second);
+    return;
+  }
+  Line(title);
+  Line(second);
+  Line("");
+}
+
+void TExportSheet::Headers(const std::vector<std::string>& headers) {
+  if (kind_ == Kind::Workbook) {
+    for (size_t i = 0; i < headers.size(); ++i) excel_.SetCell(CellName(3, static_cast<int>(i) + 1), "'" + headers[i]);
+    return;
+  }
+  std::string line;
+  for (size_t i = 0; i < headers.size(); ++i) line += (i ? "," : "") + headers[i];
+  Line(line);
+}
+
+std::string TExportSheet::CsvLine(const std::vector<Value>& values) {
+  std::string line;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) line += ',';
+    line += '"';
+    for (char c : values[i].text) {
+      if (c == '"') line += '"';
+      line += c;
+    }
+    line += '"';
+  }
+  return line;
+}
+
+void TExportSheet::Row(const std::vector<Value>& values) {
+  if (kind_ == Kind::Workbook) {
+    const int row = 5 + rows_;
+    for (size_t i = 0; i < values.size(); ++i) {
+      const Value& v = values[i];
+      if (v.text.empty()) continue;  // a blank field is an empty cell
+      excel_.SetCell(CellName(row, static_cast<int>(i) + 1), v.asText ? "'" + v.text : v.text);
+    }
+  } else {
+    Line(CsvLine(values));
+  }
+  ++rows_;
+}
+
+bool TExportSheet::Close() {
+  if (!open_) return false;
+  open_ = false;
+  if (kind_ == Kind::Workbook) {
+    bool ok = excel_.SaveAs(fileName_);
+    excel_.Quit();
+    return ok;
+  }
+  csv_.close();
+  if (failed_ || csv_.fail()) {
+    ui::ShowMessage("無法寫入檔案 " + fileName_);
+    return false;
+  }
+  return true;
+}
