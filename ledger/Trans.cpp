@@ -233,6 +233,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   if (UiLangTag == "TwEng1") ApplyBilingualCaptions();
   // 5.
   TransFormReady = true;
+  printing::InstallRepHost(this);
   // 6.
   for (const char* name : {"FlowPgc2_TxtInTs", "ArepTs2", "SpareMnyTs", "Hide1Ts", "FlowPgc2_UtfTs"})
     SetTabVisibleByName(this, name, false);
@@ -276,6 +277,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
 
 // FormDestroy.
 TTransForm::~TTransForm() {
+  if (printing::CurrentRepHost() == this) printing::InstallRepHost(nullptr);
   if (AcDm && &AcDm->Window() == this) AcDm->SetWindow(nullptr);
   if (QlnTransWindow == this) QlnTransWindow = nullptr;
   if (TransForm == this) TransForm = nullptr;

@@ -24,6 +24,7 @@
 #include "data/DmUnit.h"
 #include "foundation/RepSettings.h"
 #include "foundation/Util_Fun.h"
+#include "printing/RepHost.h"
 #include "ledger/FiscalYear.h"
 
 class QAbstractButton;
@@ -47,13 +48,21 @@ class TsRadioGroup;
 // TransFormReady (the ledger data module's) is set when this window has been created.
 extern bool TransFormReady;
 
-class TTransForm : public QDialog, public TAcDmWindow {
+class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost {
   Q_OBJECT
  public:
   // The program file's version, shown by VerLb; the start window compares it with the
   // version recorded by the last structure check.
   static constexpr const char* kFileVersion = "0.1.0.0";
   static constexpr const char* kTitle = "青松帳務";
+
+  // What the printed forms read of this window (Trans_RepHost.cpp).
+  bool HostNoPreview() const override;
+  std::string HostRepTitle() const override;
+  std::string HostRepFoot() const override;
+  std::string HostPaperName() const override;
+  void HostMsg(const std::string& line) override;
+  void HostCaption(const std::string& text) override;
 
   // Hooks the later subsystems fill; until then they do nothing (the SQL console's button
   // stays disabled while QryFormHook is empty).

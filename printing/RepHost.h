@@ -12,20 +12,32 @@ class TRepHost {
   virtual ~TRepHost() = default;
 
   // 直接列印，不要預覽: print straight to the printer instead of the modal preview.
-  virtual bool NoPreview() const = 0;
+  virtual bool HostNoPreview() const = 0;
   // The organisation's report title and the footer of the asking window's reports.
-  virtual std::string RepTitle() const = 0;
-  virtual std::string RepFoot() const = 0;
+  virtual std::string HostRepTitle() const = 0;
+  virtual std::string HostRepFoot() const = 0;
   // The paper name of the window's general reports.
-  virtual std::string PaperName() const = 0;
+  virtual std::string HostPaperName() const = 0;
   // The window's message memo and caption, where forms report what they did.
-  virtual void AddMsg(const std::string& line) = 0;
-  virtual void SetCaption(const std::string& text) = 0;
+  virtual void HostMsg(const std::string& line) = 0;
+  virtual void HostCaption(const std::string& text) = 0;
 };
 
 // The installed host, or null when no work window is open.
 TRepHost* CurrentRepHost();
 // Installs `host` (null uninstalls); returns the previous one so a window can restore it.
 TRepHost* InstallRepHost(TRepHost* host);
+
+// Makes `host` the current one for a print call and puts the previous one back afterwards.
+class UsingRepHost {
+ public:
+  explicit UsingRepHost(TRepHost* host) : old_(InstallRepHost(host)) {}
+  ~UsingRepHost() { InstallRepHost(old_); }
+  UsingRepHost(const UsingRepHost&) = delete;
+  UsingRepHost& operator=(const UsingRepHost&) = delete;
+
+ private:
+  TRepHost* old_;
+};
 
 }  // namespace printing
