@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+
 #include "foundation/CompanyLoad.h"
 #include "tests/fixtures/StartFolder.h"
 #include "tests/fixtures/TestDialogs.h"
@@ -36,6 +38,19 @@ void LogIn() {
   QlnForm->PwdEd->setText("pw");
 }
 
+void AddUser(StartFolder& start) {
+  db::Table pwd(start.folders.Data(), "Pwd.DB");
+  pwd.Open();
+  pwd.Append();
+  pwd.FieldByName("ID").SetAsString("u1");
+  pwd.FieldByName("PWD").SetAsString(HashPassword("pw"));
+  pwd.FieldByName("NAME").SetAsString("會計員");
+  pwd.FieldByName("TABSHEETS").SetAsString("ALL");
+  pwd.FieldByName("DISABLEOBJS").SetAsString("NONE");
+  pwd.FieldByName("NONEDITOBJS").SetAsString("NONE");
+  pwd.Post();
+}
+
 TEST(EndToEnd, TheSecondRunOpensOnTheCompanyChosen) {
   StartFolder start;
   start.WriteIni("[Init]\n" + start.FolderLines() + "UpdatedVer=" + TTransForm::kFileVersion +
@@ -49,18 +64,7 @@ TEST(EndToEnd, TheSecondRunOpensOnTheCompanyChosen) {
     co.FieldByName("RepTitle").SetAsString(std::string(name) + "報表");
     co.Post();
   }
-  {
-    db::Table pwd(start.folders.Data(), "Pwd.DB");
-    pwd.Open();
-    pwd.Append();
-    pwd.FieldByName("ID").SetAsString("u1");
-    pwd.FieldByName("PWD").SetAsString(HashPassword("pw"));
-    pwd.FieldByName("NAME").SetAsString("會計員");
-    pwd.FieldByName("TABSHEETS").SetAsString("ALL");
-    pwd.FieldByName("DISABLEOBJS").SetAsString("NONE");
-    pwd.FieldByName("NONEDITOBJS").SetAsString("NONE");
-    pwd.Post();
-  }
+  AddUser(start);
   TestDialogs dlg;
 
   // First run: log in, 會計, switch to company 2 on the settings page, close.
@@ -116,6 +120,46 @@ TEST(EndToEnd, TheSecondRunOpensOnTheCompanyChosen) {
   quillon_entry::FreeForms();
   LoggedIn = false;
   EXPECT_TRUE(dlg->Log().empty());
+}
+
+// 維護 and 結束 of the start window both show the backup window; a finished backup goes back
+// to the start window in the first case and ends the program in the second.
+TEST(EndToEnd, AFinishedBackupReturnsToTheStartWindowOrEndsTheProgram) {
+  for (const bool exitMode : {false, true}) {
+    SCOPED_TRACE(exitMode ? "exit" : "maintain");
+    StartFolder start;
+    start.WriteInit(std::string("UpdatedVer=") + TTransForm::kFileVersion + "\n");
+    AddUser(start);
+    TestDialogs dlg;
+    quillon_entry::CreateForms();
+    QlnForm->show();
+    LogIn();
+    const std::filesystem::path back = std::filesystem::path(start.Dir) / "Backup";
+    bool pressed = false, closedByBackup = false;
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&, timer] {
+      if (!AbackForm->isVisible()) return;
+      timer->stop();
+      timer->deleteLater();
+      AbackForm->ToEd->setText(QString::fromStdString(back.string()));
+      dlg->Yes();
+      QTest::mouseClick(AbackForm->BackBn, Qt::LeftButton);
+      pressed = true;
+      closedByBackup = !AbackForm->isVisible();
+      if (AbackForm->isVisible()) AbackForm->reject();  // never hang the run
+    });
+    timer->start(1);
+    QTest::mouseClick(exitMode ? QlnForm->ExitBn : QlnForm->MaintainBn, Qt::LeftButton);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(closedByBackup) << "the finished backup closes the backup window";
+    EXPECT_EQ(QlnForm->isVisible(), !exitMode);
+    bool archived = false;
+    for (const auto& e : std::filesystem::directory_iterator(back))
+      archived = archived || (e.path().filename().string().rfind("data", 0) == 0 && e.path().extension() == ".kvb");
+    EXPECT_TRUE(archived);
+    quillon_entry::FreeForms();
+    LoggedIn = false;
+  }
 }
 
 }  // namespace
