@@ -72,6 +72,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   BuildSettingsPage();
   BuildMessagePage();
   BuildMaintenancePages();
+  BuildFirmPages();
 
   // The pair kept in the settings file; the company switch writes it back.
   {
@@ -100,6 +101,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
 }
 
 TIoForm::~TIoForm() {
+  if (printing::CurrentRepHost() == this) printing::InstallRepHost(nullptr);
   if (QlnIoWindow == this) QlnIoWindow = nullptr;
   if (IoForm == this) IoForm = nullptr;
   IoFormReady = false;
@@ -168,5 +170,7 @@ void TIoForm::PgcChange() {
   if (Pgc->currentWidget() == Page("IoTs")) {
     for (TsTable* t : std::initializer_list<TsTable*>{&Dm->Io_, &Dm->IoChkr_, &Dm->IoRelTkt_, &Dm->IoTkt_})
       if (t->Active()) t->Refresh();
+  } else if (Pgc->currentWidget() == Page("FirmTs")) {
+    FirmPageEntered();
   }
 }

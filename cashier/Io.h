@@ -15,10 +15,17 @@
 #include <map>
 #include <string>
 
+#include "printing/RepHost.h"
+
 class QCheckBox;
 class QPlainTextEdit;
+class DbReportSource;
+class TsComboBox;
 class TsDbGrid;
 class TsDbNavigator;
+namespace report {
+class Report;
+}
 class QPushButton;
 class QTabWidget;
 class TsEdit;
@@ -34,11 +41,28 @@ extern int IoRepPaperIndex;
 extern std::string IoRepPaperName;
 extern std::string DefaultTktAcNo;
 
-class TIoForm : public QDialog {
+// Where the label print stands: copies of the current list row printed, and whether the
+// first row has been taken.
+struct TLabelFeed {
+  long long copies = 0;
+  bool started = false;
+};
+
+class TIoForm : public QDialog, public printing::TRepHost {
   Q_OBJECT
  public:
   explicit TIoForm(QWidget* parent = nullptr);
   ~TIoForm() override;
+
+  // What the printed forms read of this window (Io_RepHost.cpp); the window makes itself
+  // the forms' host for each print it starts.
+  bool HostNoPreview() const override;
+  std::string HostRepTitle() const override;
+  std::string HostRepFoot() const override;
+  std::string HostPaperName() const override;
+  void HostMsg(const std::string& line) override;
+  void HostCaption(const std::string& text) override;
+  bool HostPrnDate() const override;
 
   QTabWidget* Pgc;     // main pages
   QTabWidget* ManPgc;  // in ManTs
@@ -80,6 +104,8 @@ class TIoForm : public QDialog {
   TsEdit *IoRep_TopMarginEd, *IoRep_BottomMarginEd, *Io_Paper_BottomMarginEd;
   TsEdit *Tkt_SrcEmailEd, *Tkt_TrgEmailEd;
   QCheckBox *IoRep_DateChk, *Io_PrnDateChk;
+  QCheckBox* Io_noPreviewChk;  // 直接列印，不要預覽: the cashier's own reports
+  QPushButton *TxtIn_FirmBn, *CopyFirmToCustBn;  // 廠商名單轉入, 複製廠商到客戶 (Io_Firm.cpp)
   QPushButton *ReReadInifBn, *ReWriteInifBn;
 
   // ---- Message page (訊息, Io_Msg.cpp) ----
@@ -91,6 +117,30 @@ class TIoForm : public QDialog {
   // ---- 公司, 科目, 說明 (Io_Maint.cpp): the company rows, the pair's chart, the help texts ----
   TsDbGrid *IoCoDg, *AnoDg, *DocDg;
   TsDbNavigator *IoCoDn, *AnoDn, *DocDn;
+
+  // ---- 廠商 and 客戶 (Io_Firm.cpp) ----
+  TsDbGrid *FirmDg, *CustDg, *FirmPrnDg;
+  TsDbNavigator *FirmDn, *CustDn, *FirmPrnDn;
+  TsEdit *FirmFindEd, *CustFindEd, *PrnFirmNoEd;
+  TsComboBox *FirmKeyBox, *CustKeyBox;
+  QPushButton *Firm_RepBn, *Cust_RepBn, *Firm_ExcelBn, *FirmPrnBn, *Cbn4;
+  void FirmKeyBoxChange();
+  void CustKeyBoxChange();
+  // Enter in the find edits: the nearest row at or after the text on the box's key.
+  void FirmFindEdKeyDown();
+  void CustFindEdKeyDown();
+  void Firm_RepBnClick();
+  void Cust_RepBnClick();
+  // The vendor workbook; true when it was written.
+  bool Firm_ExcelBnClick();
+  // Enter in PrnFirmNoEd: the vendor's row of the label list, added or refreshed.
+  void PrnFirmNoEdKeyDown();
+  void FirmPrnBnClick();
+  // The label report over the list rows, fed by need-data (tests print it to PDF).
+  void BuildFirmLbRep(report::Report& rep, DbReportSource& rows, TLabelFeed& feed);
+  void TxtIn_FirmBnClick();
+  void CopyFirmToCustBnClick();
+  void FirmPageEntered();
 
   // ---- Life cycle ----
   void FormShow();
@@ -120,6 +170,7 @@ class TIoForm : public QDialog {
   void BuildSettingsPage();
   void BuildMessagePage();
   void BuildMaintenancePages();
+  void BuildFirmPages();
   void BuildVoucherGrids(class QGridLayout* grid);
   void WireTables();
 

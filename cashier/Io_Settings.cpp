@@ -175,6 +175,12 @@ void TIoForm::BuildSettingsPage() {
   IoRep_DateChk->setObjectName("IoRep_DateChk");
   Io_PrnDateChk = new QCheckBox("列印日期時間", page);
   Io_PrnDateChk->setObjectName("Io_PrnDateChk");
+  Io_noPreviewChk = new QCheckBox("直接列印，不要預覽", page);
+  Io_noPreviewChk->setObjectName("Io_noPreviewChk");
+  TxtIn_FirmBn = new QPushButton("廠商名單轉入", page);
+  TxtIn_FirmBn->setObjectName("TxtIn_FirmBn");
+  CopyFirmToCustBn = new QPushButton("複製廠商到客戶", page);
+  CopyFirmToCustBn->setObjectName("CopyFirmToCustBn");
   ReReadInifBn = new QPushButton("重讀 設定檔", page);
   ReReadInifBn->setObjectName("ReReadInifBn");
   ReWriteInifBn = new QPushButton("重寫 設定檔", page);
@@ -190,6 +196,7 @@ void TIoForm::BuildSettingsPage() {
   grid->addWidget(new QLabel("底距(mm)", page), 4, 1);
   grid->addWidget(Io_Paper_BottomMarginEd, 4, 2);
   grid->addWidget(Io_PrnDateChk, 5, 1, 1, 2);
+  grid->addWidget(Io_noPreviewChk, 6, 1, 1, 2);
   grid->addWidget(ExcelRg, 8, 0, 2, 1);
   grid->addWidget(new QLabel("票據寄件人", page), 8, 1);
   grid->addWidget(Tkt_SrcEmailEd, 8, 2);
@@ -197,8 +204,12 @@ void TIoForm::BuildSettingsPage() {
   grid->addWidget(Tkt_TrgEmailEd, 9, 2);
   grid->addWidget(ReReadInifBn, 10, 0);
   grid->addWidget(ReWriteInifBn, 10, 1);
+  grid->addWidget(TxtIn_FirmBn, 11, 0);
+  grid->addWidget(CopyFirmToCustBn, 11, 1);
   grid->setColumnStretch(3, 1);
-  grid->setRowStretch(11, 1);
+  grid->setRowStretch(12, 1);
   connect(ReReadInifBn, &QPushButton::clicked, this, [this] { LoadWindowSettings(); });
   connect(ReWriteInifBn, &QPushButton::clicked, this, [this] { SaveWindowSettings(); });
+  connect(TxtIn_FirmBn, &QPushButton::clicked, this, [this] { TxtIn_FirmBnClick(); });
+  connect(CopyFirmToCustBn, &QPushButton::clicked, this, [this] { CopyFirmToCustBnClick(); });
 }

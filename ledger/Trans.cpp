@@ -234,6 +234,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   // 5.
   TransFormReady = true;
   printing::InstallRepHost(this);
+  printing::InstallLedgerRepHost(this);
   // 6.
   for (const char* name : {"FlowPgc2_TxtInTs", "ArepTs2", "SpareMnyTs", "Hide1Ts", "FlowPgc2_UtfTs"})
     SetTabVisibleByName(this, name, false);
@@ -278,6 +279,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
 // FormDestroy.
 TTransForm::~TTransForm() {
   if (printing::CurrentRepHost() == this) printing::InstallRepHost(nullptr);
+  if (printing::LedgerRepHost() == this) printing::InstallLedgerRepHost(nullptr);
   if (AcDm && &AcDm->Window() == this) AcDm->SetWindow(nullptr);
   if (QlnTransWindow == this) QlnTransWindow = nullptr;
   if (TransForm == this) TransForm = nullptr;

@@ -63,6 +63,7 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   std::string HostPaperName() const override;
   void HostMsg(const std::string& line) override;
   void HostCaption(const std::string& text) override;
+  bool HostPrnDate() const override;
 
   // Hooks the later subsystems fill; until then they do nothing (the SQL console's button
   // stays disabled while QryFormHook is empty).

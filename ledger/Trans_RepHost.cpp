@@ -11,3 +11,7 @@ std::string TTransForm::HostRepFoot() const { return ::RepFoot; }
 std::string TTransForm::HostPaperName() const { return ::PaperName; }
 void TTransForm::HostMsg(const std::string& line) { AddMsg(line); }
 void TTransForm::HostCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
+bool TTransForm::HostPrnDate() const {
+  auto* box = findChild<QCheckBox*>("Rep_PrnDateChk");
+  return box && box->isChecked();
+}

@@ -4,7 +4,12 @@ namespace printing {
 
 namespace {
 TRepHost* g_host = nullptr;
-}
+TRepHost* g_ledger = nullptr;
+}  // namespace
+
+TRepHost* LedgerRepHost() { return g_ledger; }
+void InstallLedgerRepHost(TRepHost* host) { g_ledger = host; }
+bool SharedNoPreview() { return g_ledger && g_ledger->HostNoPreview(); }
 
 TRepHost* CurrentRepHost() { return g_host; }
 

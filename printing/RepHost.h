@@ -3,7 +3,12 @@
 // include a window: a form asks CurrentRepHost() for the settings and the message memo.
 #pragma once
 
+#include <functional>
 #include <string>
+
+namespace report {
+class Report;
+}
 
 namespace printing {
 
@@ -21,12 +26,29 @@ class TRepHost {
   // The window's message memo and caption, where forms report what they did.
   virtual void HostMsg(const std::string& line) = 0;
   virtual void HostCaption(const std::string& text) = 0;
+  // 日期時間 / 列印日期時間: the general reports show their print date and time (ledger
+  // Rep_PrnDateChk, cashier Io_PrnDateChk).
+  virtual bool HostPrnDate() const = 0;
 };
 
 // The installed host, or null when no work window is open.
 TRepHost* CurrentRepHost();
 // Installs `host` (null uninstalls); returns the previous one so a window can restore it.
 TRepHost* InstallRepHost(TRepHost* host);
+
+// The ledger window: its 直接列印，不要預覽 decides print or preview for the shared forms,
+// whichever window prints them. Null when it is not there.
+TRepHost* LedgerRepHost();
+void InstallLedgerRepHost(TRepHost* host);
+// Print straight to the printer for a shared form: the ledger window's box.
+bool SharedNoPreview();
+
+// Every form hands its report here right before it prints or previews; a test points the
+// report at its own printer (a PDF file) through the hook.
+inline std::function<void(report::Report&)> ReportPrepareHook;
+inline void PrepareReport(report::Report& rep) {
+  if (ReportPrepareHook) ReportPrepareHook(rep);
+}
 
 // Makes `host` the current one for a print call and puts the previous one back afterwards.
 class UsingRepHost {
