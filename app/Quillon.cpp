@@ -49,6 +49,7 @@
 #include "foundation/sTable_Grid.h"
 #include "ledger/Trans.h"
 #include "maintenance/Aback.h"
+#include "roster/FlowPage.h"
 
 namespace quillon_entry {
 
@@ -98,6 +99,7 @@ class TWorkWindows : public TDmWindows {
  public:
   std::optional<TFlowNewSettings> FlowNewSettings() const override {
     if (TransForm && TransForm->isVisible()) return TransForm->FlowNewSettings();
+    if (IoForm && IoForm->isVisible() && IoForm->FlowPage) return IoForm->FlowPage->NewSettings();
     return std::nullopt;
   }
   bool FlowEditLocked() const override { return TransForm && TransForm->isVisible() && TransForm->FlowEditLocked(); }

@@ -1,5 +1,6 @@
 // The cashier window shell: its pages, showing, closing and page changes.
 #include "cashier/Io.h"
+#include "roster/FlowPage.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -73,6 +74,8 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   BuildMessagePage();
   BuildMaintenancePages();
   BuildFirmPages();
+  FlowPage = new roster::TFlowPage(this, Page("FlowTs"), roster::TFlowPage::Kind::Cashier);
+  FlowPage->MessageMemo = [this] { return MsgMo; };
 
   // The pair kept in the settings file; the company switch writes it back.
   {
@@ -172,5 +175,7 @@ void TIoForm::PgcChange() {
       if (t->Active()) t->Refresh();
   } else if (Pgc->currentWidget() == Page("FirmTs")) {
     FirmPageEntered();
+  } else if (Pgc->currentWidget() == Page("FlowTs")) {
+    if (Dm->Flow_.Active()) Dm->Flow_.Refresh();
   }
 }

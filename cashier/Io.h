@@ -26,6 +26,9 @@ class TsDbNavigator;
 namespace report {
 class Report;
 }
+namespace roster {
+class TFlowPage;
+}
 class QPushButton;
 class QTabWidget;
 class TsEdit;
@@ -117,6 +120,9 @@ class TIoForm : public QDialog, public printing::TRepHost {
   // ---- 公司, 科目, 說明 (Io_Maint.cpp): the company rows, the pair's chart, the help texts ----
   TsDbGrid *IoCoDg, *AnoDg, *DocDg;
   TsDbNavigator *IoCoDn, *AnoDn, *DocDn;
+
+  // ---- The roster page 流量代號 (roster/FlowPage) ----
+  roster::TFlowPage* FlowPage;
 
   // ---- 廠商 and 客戶 (Io_Firm.cpp) ----
   TsDbGrid *FirmDg, *CustDg, *FirmPrnDg;

@@ -63,7 +63,7 @@ const std::vector<Key>& SettingsTable() {
       v.push_back({"IoDailyRep", k, Kind::Text, d, nullptr});
     v.push_back({"Init", "Io_PaperRg_i", Kind::Int, "1", "Io_PaperRg"});
     v.push_back({"Init", "Io_Paper_BottomMargine", Kind::Text, "10", "Io_Paper_BottomMarginEd", true});
-    v.push_back({"Init", "IoFlow_CalcRg", Kind::Int, "0", nullptr});
+    v.push_back({"Init", "IoFlow_CalcRg", Kind::Int, "0", "Flow_CalcRg"});
     v.push_back({"Init", "Io_PrnDateChk", Kind::Bool, "TRUE", "Io_PrnDateChk"});
     return v;
   }();

@@ -1,5 +1,7 @@
 // The ledger window shell: its pages, creation, showing, closing and page changes.
 #include "ledger/Trans.h"
+#include "foundation/RadioGroup.h"
+#include "roster/FlowPage.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -194,8 +196,16 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
                       {"BudgTs", "預算表"},
                       {"MatnPgc_MsgTs", "訊息"},
                       {"TolvTs", "松原"}});
-  FlowPgc2 = AddSubTabs(Page("FlowTs"), "FlowPgc2");
-  AddTabPages(FlowPgc2, {{"FlowPgc2_AcTs", "流量代號"}, {"FlowPgc2_TxtInTs", "文字檔轉入"}, {"FlowPgc2_UtfTs", "罕見名稱"}});
+  FlowPage = new roster::TFlowPage(this, Page("FlowTs"), roster::TFlowPage::Kind::Ledger);
+  FlowPgc2 = FlowPage->FlowPgc2;
+  FlowDg = FlowPage->FlowDg;
+  FlowAcChkrDg = FlowPage->EntriesDg;
+  AddTabPages(FlowPgc2, {{"FlowPgc2_TxtInTs", "文字檔轉入"}});
+  FlowPage->CalcRule = [this] {
+    auto* rg = findChild<TsRadioGroup*>("Flow_CalcRg");
+    return rg ? rg->ItemIndex() : 1;
+  };
+  FlowPage->MessageMemo = [this] { return MsgMo; };
   TolvPgc = AddSubTabs(Page("TolvTs"), "TolvPgc");
   AddTabPages(TolvPgc, {{"TolvPgc_ImportTs", "奉獻轉入"}, {"TolvPgc_WkTs", "松原設定"}});
 
@@ -316,13 +326,6 @@ void TTransForm::BuildOtherPages() {
   datedPage("RmnyTs", {&Rmny_YearSe, &Rmny_MonSe}, {"Rmny_YearSe", "Rmny_MonSe"}, nullptr, nullptr);
   datedPage("CalcTs", {}, {}, &TestDg, "TestDg");
   datedPage("DetailTs", {}, {}, &DetailDg, "DetailDg");
-
-  QWidget* flow = Page("FlowPgc2_AcTs");
-  auto* fl = PageLayout(flow);
-  FlowDg = Grid(flow, "FlowDg");
-  FlowAcChkrDg = Grid(flow, "FlowAcChkrDg");
-  fl->addWidget(FlowDg, 1);
-  fl->addWidget(FlowAcChkrDg, 1);
 
   QWidget* notes = Page("TktTs");
   auto* nl = new QHBoxLayout;

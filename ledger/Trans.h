@@ -44,6 +44,9 @@ class TsDbGrid;
 class TsDbNavigator;
 class TsEdit;
 class TsRadioGroup;
+namespace roster {
+class TFlowPage;
+}
 
 // TransFormReady (the ledger data module's) is set when this window has been created.
 extern bool TransFormReady;
@@ -105,6 +108,7 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   TsDbGrid* TestDg;
   TsDbGrid* DetailDg;
   QSpinBox *Rmny_YearSe, *Rmny_MonSe;
+  roster::TFlowPage* FlowPage;  // the roster page 流量代號 (roster/FlowPage)
   TsDbGrid* FlowDg;
   TsDbGrid* FlowAcChkrDg;
   TsEdit* RsReceipt_YearEd;

@@ -1,0 +1,122 @@
+// The counterparty roster page 流量代號 of both work windows: the inner page 基本資料 with
+// the editable grid on the current pair's roster (master of the code's entries), its sort,
+// search, edit switch, gap and duplicate finders, and in the ledger window the duplicate list
+// and the totals per code; below it the sub-pages of the code's entries and of rare names.
+// One class serves both windows; Kind says which, and the handlers keep one name in both.
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <string>
+
+#include "data/DmUnit.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class TsComboBox;
+class TsDbGrid;
+class TsDbNavigator;
+class TsEdit;
+class TsRadioGroup;
+class TsTable;
+
+namespace db {
+class DataSet;
+}
+
+namespace roster {
+
+class TFlowPage : public QObject {
+ public:
+  enum class Kind { Ledger, Cashier };
+
+  // Builds the page inside flowTs (the window's 流量代號 page). window is the window whose
+  // caption shows progress and whose job guard the long loops take.
+  TFlowPage(QWidget* window, QWidget* flowTs, Kind kind);
+
+  Kind kind() const { return kind_; }
+  bool IsLedger() const { return kind_ == Kind::Ledger; }
+
+  // The window's amount rule (Flow_CalcRg: 0 借-貸, 1 貸-借, 2 the sum); the ledger's sits on
+  // its settings page, the cashier's on this page.
+  std::function<int()> CalcRule;
+  // The maintenance page's message memo (同名清單 writes there).
+  std::function<QPlainTextEdit*()> MessageMemo;
+  // Runs before a ledger search (the query page's 還原 leaves query mode).
+  std::function<void()> LeaveQueryMode;
+
+  // ---- Controls ----
+  QTabWidget* FlowPgc;   // 基本資料
+  QTabWidget* FlowPgc2;  // the sub-pages under the grid
+  TsDbGrid* FlowDg;      // FlowDg (ledger) / IoFlowDg (cashier)
+  TsDbGrid* EntriesDg;   // FlowAcChkrDg / FlowIoChkrDg
+  TsDbNavigator* FlowDn;
+  TsComboBox* FlowKeyBox;
+  QComboBox* Flow_FindTpBox;
+  TsEdit* Flow_FindEd;
+  QPushButton* Flow_FindBn;    // 尋 找 / 查 詢
+  QPushButton* Flow_UnFindBn;  // 還 原
+  QPushButton* Flow_CalcFindBn = nullptr;  // cashier: 統 計 on the entries sub-page
+  QCheckBox* Flow_EditChk;                 // 可修改
+  QPushButton *Flow_FindSpaceBn, *Flow_FindDupBn, *Flow_ClearChkBn;
+  QPushButton* Flow_DupListBn = nullptr;  // ledger: 同名清單
+  QPushButton* Flow_CalcBn = nullptr;     // ledger: 統計金額
+  TsEdit *Flow_CalcDay1Ed, *Flow_CalcDay2Ed;
+  TsRadioGroup* Flow_CalcRg = nullptr;  // the cashier's amount rule
+  TsEdit* Flow_Utf8Ed;
+  QPushButton* Flow_Utf8Bn;
+  QLabel* Flow_PrnZLb = nullptr;  // cashier: what a "z" print flag means
+  // Cashier: the new-row settings (the ledger's sit on its settings page).
+  TsEdit *Flow_New_FlowTpEd = nullptr, *Flow_New_FlowNoHeadEd = nullptr, *Flow_FlowNo_LenEd = nullptr;
+  QCheckBox* Flow_GenNo_Chk = nullptr;
+  // What the roster's new-row rule reads of this page (cashier).
+  TFlowNewSettings NewSettings() const;
+
+  // ---- Handlers ----
+  void FlowKeyBoxChange();
+  void Flow_FindEdKeyDown();
+  // sender: Flow_FindBn, Flow_UnFindBn, Flow_CalcFindBn or the find edit / find-type box.
+  void Flow_FindBnClick(QObject* sender);
+  void Flow_FindTpBoxChange();
+  void Flow_Filter(db::DataSet& ds, bool& accept) const;
+  void FlowIoChkr_Filter(db::DataSet& ds, bool& accept) const;
+  void Flow_EditChkClick();
+  // The first gap in the numbers from the current row on; the message shown, or "".
+  std::string Flow_FindSpaceBnClick();
+  std::string Flow_FindDupBnClick();
+  void Flow_DupListBnClick();
+  void Flow_ClearChkBnClick();
+  // False when a date was wrong and nothing was written.
+  bool Flow_CalcBnClick();
+  void Flow_Utf8BnClick();
+
+  // Grid, navigator, the roster's before-post rule and the entries' data source back in
+  // place after a loop; also after an error.
+  void RestoreAfterLoop(std::function<void(db::DataSet&)> beforePost);
+
+  // The sort key and compared field of a key-box item.
+  static std::string SortKeyOf(int item);
+  // The four lower-case hex digits of each UTF-16 code unit of text, joined.
+  static std::string Utf16Hex(const QString& text);
+
+ private:
+  TsTable& Flow() const;
+  TsTable& Entries() const;
+  std::string FilterField(db::DataSet& ds) const;
+  int KeyItem() const;
+  void BindPlain();
+  void OpenOnPair();
+
+  QWidget* window_;
+  Kind kind_;
+  // The cashier entries' date window of the last search (normalised; blank: no bound).
+  std::string entryDate1_, entryDate2_;
+};
+
+}  // namespace roster
