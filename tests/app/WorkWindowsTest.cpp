@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QCheckBox>
 #include <QPushButton>
 
 #include "tests/fixtures/StartFolder.h"
@@ -42,6 +43,11 @@ TEST(WorkWindows, LedgerWindowAnswersTheCashierModule) {
   EXPECT_FALSE(w.FlowEditLocked());  // not on the roster page
   TransForm->Pgc->setCurrentWidget(TransForm->Page("WkTs"));
   TransForm->WkPgc->setCurrentWidget(TransForm->Page("FlowTs"));
+  auto* editable = TransForm->findChild<QCheckBox*>("Flow_EditChk");
+  ASSERT_NE(editable, nullptr);
+  EXPECT_TRUE(editable->isChecked()) << "the ledger's roster starts editable";
+  EXPECT_FALSE(w.FlowEditLocked());
+  editable->setChecked(false);
   EXPECT_TRUE(w.FlowEditLocked());  // 可修改 not ticked
   TransForm->hide();
   EXPECT_FALSE(w.FlowEditLocked());
