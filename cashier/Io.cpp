@@ -1,6 +1,7 @@
 // The cashier window shell: its pages, showing, closing and page changes.
 #include "cashier/Io.h"
 #include "roster/FlowPage.h"
+#include "roster/QryFlowPage.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -76,6 +77,8 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   BuildFirmPages();
   FlowPage = new roster::TFlowPage(this, Page("FlowTs"), roster::TFlowPage::Kind::Cashier);
   FlowPage->MessageMemo = [this] { return MsgMo; };
+  QryFlowPage = new roster::TQryFlowPage(this, Page("QryFlowTs"));
+  Pgc->setTabVisible(Pgc->indexOf(Page("QryFlowTs")), CoName.find("松原教會") != std::string::npos);
 
   // The pair kept in the settings file; the company switch writes it back.
   {

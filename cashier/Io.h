@@ -28,6 +28,7 @@ class Report;
 }
 namespace roster {
 class TFlowPage;
+class TQryFlowPage;
 }
 class QPushButton;
 class QTabWidget;
@@ -123,6 +124,7 @@ class TIoForm : public QDialog, public printing::TRepHost {
 
   // ---- The roster page 流量代號 (roster/FlowPage) ----
   roster::TFlowPage* FlowPage;
+  roster::TQryFlowPage* QryFlowPage;  // 查名冊 (松原教會 only)
 
   // ---- 廠商 and 客戶 (Io_Firm.cpp) ----
   TsDbGrid *FirmDg, *CustDg, *FirmPrnDg;

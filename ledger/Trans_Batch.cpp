@@ -452,11 +452,13 @@ void TTransForm::BuildStoredControlsOnPages() {
     auto* calc = Radio("Flow_CalcRg", "計算", {"借-貸", "貸-借", "加總"}, 3);
     calc->SetItemIndex(1);
     h->addWidget(calc);
-    h->addWidget(Label(g, "新增類別"));
+    h->addWidget(Label(g, "新增時流量別="));
     h->addWidget(Edit(g, "Flow_New_FlowTpEd", "", 40));
-    h->addWidget(Check(g, "Flow_GenNo_Chk", "自動編號"));
-    h->addWidget(Label(g, "編號長度"));
+    h->addWidget(Label(g, "流量代號首碼="));
+    h->addWidget(Edit(g, "Flow_New_FlowNoHeadEd", "", 40));
+    h->addWidget(Label(g, "長度="));
     h->addWidget(Edit(g, "Flow_FlowNo_LenEd", "", 30));
+    h->addWidget(Check(g, "Flow_GenNo_Chk", "自動編號"));
     AddToPage(p, g);
   }
 }
