@@ -85,9 +85,10 @@ class Qln : public ::testing::Test {
     LoggedIn = false;
   }
 
-  // Creates the module and the windows on a Quillon.ini that recorded updatedVer.
+  // Creates the module and the windows on a Quillon.ini that recorded updatedVer; the
+  // organisation is one whose windows show every page (the cashier's 查名冊 among them).
   void Start(const std::string& updatedVer = TTransForm::kFileVersion) {
-    start.WriteInit("UpdatedVer=" + updatedVer + "\n");
+    start.WriteInit("UpdatedVer=" + updatedVer + "\nCoName=松原教會\n");
     dm = std::make_unique<TBaseDm>();
     BaseDm = dm.get();
     aback = new TAbackForm;
