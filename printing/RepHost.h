@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "foundation/Util_Fun.h"
+
 namespace printing {
 
 class TRepHost {
@@ -21,6 +23,24 @@ class TRepHost {
   // The window's message memo and caption, where forms report what they did.
   virtual void HostMsg(const std::string& line) = 0;
   virtual void HostCaption(const std::string& text) = 0;
+
+  // ---- Journal-voucher prints ----
+  // The text of a voucher-print edit of the settings page, by its name (AcRep_TopMarginEd …
+  // AcRep_Amt_WidthEd, AcRep_LinesPerPageEd, Acrep_LineHeightEd); "" when there is none.
+  virtual std::string HostAcRepText(const std::string& edit) const = 0;
+  // A voucher-print box by its name (AcRep_FrameChk, AcRep_WrapChk, AcRep_FlowNoChk,
+  // AcRep_FlowNameChk, AcRep_IndentChk, AcRep_InputTpChk, AcRep_PieceNo_RightChk,
+  // AcRep_AcYmNoChk, AcRep_Price_Chk, AcRep_Amt_Chk); false when there is none.
+  virtual bool HostAcRepChecked(const std::string& box) const = 0;
+  // The voucher body and title fonts (AcRepFont, AcRepTitleFont).
+  virtual FontSpec HostAcRepFont() const = 0;
+  virtual FontSpec HostAcRepTitleFont() const = 0;
+  // The voucher paper (AcRepPaperName), the USB-printer setting and the output bin (OutBin).
+  virtual std::string HostAcRepPaperName() const = 0;
+  virtual bool HostUsbPrinter() const = 0;
+  virtual int HostOutBin() const = 0;
+  // Width of the voucher line band in mm: the settings page's band-width routine.
+  virtual double HostAcRepBandWidthMm() const = 0;
 };
 
 // The installed host, or null when no work window is open.
