@@ -67,6 +67,7 @@ void TTransForm::BuildPrintPage() {
     b->setObjectName(name);
     auto* l = new QLabel(page);
     l->setObjectName(labelName);
+    l->setMinimumWidth(260);
     grid->addWidget(b, r, 0);
     grid->addWidget(l, r, 1);
     return b;
