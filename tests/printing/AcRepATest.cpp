@@ -3,7 +3,13 @@
 #include "printing/AcRepA.h"
 
 #include "foundation/RepSettings.h"
+#include "platform/report/PreviewDialog.h"
 #include "platform/report/TextMeasure.h"
+#include "tests/fixtures/LayoutCheck.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include "tests/printing/VoucherPrintFixture.h"
 
 using report::MmToUnits;
@@ -333,4 +339,34 @@ TEST_F(AcRepPosTest, OnlyTheQuantityColumnWhenOnlyItIsTicked) {
   ASSERT_EQ(pdf.size(), 2u);
   EXPECT_NE(pdf[0].find("數量"), std::string::npos);
   EXPECT_EQ(pdf[0].find("單價"), std::string::npos);
+}
+
+TEST_F(AcRepATest, ThePreviewOfAVoucher) {
+  host.noPreview = false;
+  host.boxes["AcRep_FrameChk"] = true;
+  host.boxes["AcRep_AcYmNoChk"] = true;
+  host.texts["AcRep_LinesPerPageEd"] = "9";
+  // The settings page's columns, which fit A4 between 10 mm margins.
+  host.texts["AcRep_Dmny_WidthEd"] = "25";
+  host.texts["AcRep_Cmny_LeftEd"] = "162.5";
+  host.texts["AcRep_Cmny_WidthEd"] = "25";
+  Voucher(" 1130105", 1,
+          {{"1101", "借", 12000, "現金", "主日奉獻"}, {"1102", "借", 3500, "銀行存款", "感恩奉獻"},
+           {"4101", "貸", 15500, "奉獻收入", "十二月份奉獻"}}, "I");
+  host.boxes["AcRep_InputTpChk"] = true;
+  std::vector<std::string> problems;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<report::PreviewDialog*>(w); d && d->isVisible()) {
+        shown = true;
+        problems = CheckPageLayout(d, "printing_voucher_A_preview");
+        d->findChild<QPushButton*>("CloseBn")->click();
+      }
+  });
+  Print();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  EXPECT_EQ(AcRepPrintCount, 1);
+  EXPECT_FALSE(AcRepPrinted);
 }
