@@ -49,6 +49,7 @@
 #include "foundation/sTable_Grid.h"
 #include "ledger/Trans.h"
 #include "maintenance/Aback.h"
+#include "printing/AcRepA.h"
 #include "roster/FlowPage.h"
 
 namespace quillon_entry {
@@ -155,8 +156,8 @@ inline QTranslator* InstallQtTranslations() {
 // windows, the look-up interpreter with the phrase, account, bank-account, flow and help-text
 // pickers, the voucher notes, invoice, offset and offset-records windows, the wait notice, the
 // calendar, the vendor picker, the cashier copy and notes windows, the customer picker, the
-// message, receipt, message-dialog and input windows, the voucher find-and-copy dialog, and
-// last the department picker.
+// message, receipt, message-dialog and input windows, the voucher find-and-copy dialog, the two
+// layout-A voucher print forms, and last the department picker.
 inline void CreateForms() {
   CreationOrder.clear();
   Create(BaseDm, "BaseDm");
@@ -201,12 +202,16 @@ inline void CreateForms() {
   Create(MsgDialogForm, "MsgDialogForm");
   Create(InputQueryForm, "InputQueryForm");
   Create(AcForm, "AcForm", *AcDm);
+  Create(AcRepA_Pos_Form, "AcRepA_Pos_Form");
+  Create(AcRepAForm, "AcRepAForm");
   Pickers->CreateDepNo();
   Created("DepNoForm");
 }
 
 // In the reverse order; the base data module goes last.
 inline void FreeForms() {
+  delete AcRepAForm;
+  delete AcRepA_Pos_Form;
   delete AcForm;
   AcForm = nullptr;
   delete InputQueryForm;

@@ -210,6 +210,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   AddTabPages(TolvPgc, {{"TolvPgc_ImportTs", "奉獻轉入"}, {"TolvPgc_WkTs", "松原設定"}});
 
   BuildVoucherPages();
+  BuildPrintPage();
   BuildOtherPages();
   BuildCompanyPage();
   BuildPasswordPage();

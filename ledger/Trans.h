@@ -67,6 +67,14 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void HostMsg(const std::string& line) override;
   void HostCaption(const std::string& text) override;
   bool HostPrnDate() const override;
+  std::string HostAcRepText(const std::string& edit) const override;
+  bool HostAcRepChecked(const std::string& box) const override;
+  FontSpec HostAcRepFont() const override;
+  FontSpec HostAcRepTitleFont() const override;
+  std::string HostAcRepPaperName() const override;
+  bool HostUsbPrinter() const override;
+  int HostOutBin() const override;
+  double HostAcRepBandWidthMm() const override;
 
   // Hooks the later subsystems fill; until then they do nothing (the SQL console's button
   // stays disabled while QryFormHook is empty).
@@ -368,6 +376,26 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   char AcIndexOrder() const;
   // Posts a pending row of t; a refusal cancels that row's change. False when refused.
   bool PostPending(db::DataSet& t);
+  // Voucher print (Trans_Print.cpp)
+  // -------------------------------------------------------------------------------------
+ public:
+  QPushButton *Font_AcRep_TitleBn = nullptr, *Font_AcRepBn = nullptr;
+  // 列印 of the day (AcRepBn), month (AcRepBn2) or range (AcRepBn3) browse.
+  void AcRepBnClick(QObject* sender);
+  // Ac_'s record filters during a print.
+  void Ac_BalancedFilter(db::DataSet& ds, bool& accept);
+  void Ac_UnprintedFilter(db::DataSet& ds, bool& accept);
+  // The voucher print's fonts through the font box hook.
+  void Font_AcRep_TitleBnClick();
+  void Font_AcRepBnClick();
+
+ private:
+  void BuildPrintPage();
+  void ShowPrintFonts();
+  // The browse of a print button, run with Enter.
+  void RunPrintBrowse(QObject* sender);
+  // Stamps today into PrnYmd of the filtered vouchers without one, after a finished print.
+  void StampPrinted(bool dup, bool savedRulesOn);
 
 };
 

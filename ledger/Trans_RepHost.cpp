@@ -1,8 +1,10 @@
 // The ledger window as the printed forms see it.
 #include <QCheckBox>
+#include <QLineEdit>
 
 #include "foundation/BaseDmUnit.h"
 #include "foundation/PaperSet.h"
+#include "foundation/RepSettings.h"
 #include "ledger/Trans.h"
 
 bool TTransForm::HostNoPreview() const { return noPreviewChk && noPreviewChk->isChecked(); }
@@ -15,3 +17,18 @@ bool TTransForm::HostPrnDate() const {
   auto* box = findChild<QCheckBox*>("Rep_PrnDateChk");
   return box && box->isChecked();
 }
+
+std::string TTransForm::HostAcRepText(const std::string& edit) const {
+  auto* ed = findChild<QLineEdit*>(QString::fromStdString(edit));
+  return ed ? ed->text().toStdString() : std::string();
+}
+bool TTransForm::HostAcRepChecked(const std::string& box) const {
+  auto* b = findChild<QCheckBox*>(QString::fromStdString(box));
+  return b && b->isChecked();
+}
+FontSpec TTransForm::HostAcRepFont() const { return ::AcRepFont; }
+FontSpec TTransForm::HostAcRepTitleFont() const { return ::AcRepTitleFont; }
+std::string TTransForm::HostAcRepPaperName() const { return ::AcRepPaperName; }
+bool TTransForm::HostUsbPrinter() const { return ::UsbPrinter; }
+int TTransForm::HostOutBin() const { return ::OutBin; }
+double TTransForm::HostAcRepBandWidthMm() const { return AcRepBandWidth(); }

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "foundation/Util_Fun.h"
+
 namespace report {
 class Report;
 }
@@ -29,6 +31,24 @@ class TRepHost {
   // 日期時間 / 列印日期時間: the general reports show their print date and time (ledger
   // Rep_PrnDateChk, cashier Io_PrnDateChk).
   virtual bool HostPrnDate() const = 0;
+
+  // ---- Journal-voucher prints (the ledger window's settings; other hosts have none) ----
+  // The text of a voucher-print edit of the settings page, by its name (AcRep_TopMarginEd …
+  // AcRep_Amt_WidthEd, AcRep_LinesPerPageEd, Acrep_LineHeightEd); "" when there is none.
+  virtual std::string HostAcRepText(const std::string&) const { return {}; }
+  // A voucher-print box by its name (AcRep_FrameChk, AcRep_WrapChk, AcRep_FlowNoChk,
+  // AcRep_FlowNameChk, AcRep_IndentChk, AcRep_InputTpChk, AcRep_PieceNo_RightChk,
+  // AcRep_AcYmNoChk, AcRep_Price_Chk, AcRep_Amt_Chk); false when there is none.
+  virtual bool HostAcRepChecked(const std::string&) const { return false; }
+  // The voucher body and title fonts (AcRepFont, AcRepTitleFont).
+  virtual FontSpec HostAcRepFont() const { return {}; }
+  virtual FontSpec HostAcRepTitleFont() const { return {}; }
+  // The voucher paper (AcRepPaperName), the USB-printer setting and the output bin (OutBin).
+  virtual std::string HostAcRepPaperName() const { return {}; }
+  virtual bool HostUsbPrinter() const { return false; }
+  virtual int HostOutBin() const { return 0; }
+  // Width of the voucher line band in mm: the settings page's band-width routine.
+  virtual double HostAcRepBandWidthMm() const { return 0; }
 };
 
 // The installed host, or null when no work window is open.

@@ -635,9 +635,6 @@ void Report::NewPage() {
 const PageModel& Report::Run(RunKind kind) {
   if (running_) throw std::logic_error("report: a run was started inside a run");
   model_ = PageModel{};
-  model_.paper = paper_;
-  model_.pageWidth = PageWidth();
-  model_.pageHeight = PageHeight();
   pageNo_ = 0;
   runKind_ = kind;
   running_ = true;
@@ -654,6 +651,10 @@ const PageModel& Report::Run(RunKind kind) {
   } done{*this};
   bool go = true;
   if (beforePrint) beforePrint(*this, go);
+  // The before-print may have set the paper.
+  model_.paper = paper_;
+  model_.pageWidth = PageWidth();
+  model_.pageHeight = PageHeight();
   if (go) st.Execute();
   return model_;
 }

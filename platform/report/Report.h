@@ -6,7 +6,8 @@
 // dataset (outermost first) with their footers, the detail over a dataset or fed by a
 // need-data callback, sub-details over linked datasets or fed by need-data, the summary.
 // A run:
-//   - calls the report's before-print (every run: preview, print, PDF);
+//   - calls the report's before-print (every run: preview, print, PDF), which may still set
+//     the paper and margins: the run lays out on what they are afterwards;
 //   - starts page 1 only when the first band is placed, so an empty dataset, or a
 //     need-data that says "no more" at once, gives no page;
 //   - calls a band's before-print before placing it (the callback may suppress the band,

@@ -7,13 +7,17 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <filesystem>
 
 #include "foundation/CompanyLoad.h"
+#include "platform/report/PreviewDialog.h"
+#include "tests/platform/report/ReportTestUtil.h"
 #include "tests/fixtures/StartFolder.h"
 #include "tests/fixtures/TestDialogs.h"
 
@@ -160,6 +164,115 @@ TEST(EndToEnd, AFinishedBackupReturnsToTheStartWindowOrEndsTheProgram) {
     quillon_entry::FreeForms();
     LoggedIn = false;
   }
+}
+
+// Two vouchers typed on the voucher page, 列印 with the preview, a print from it to a PDF
+// printer: the PDF holds both, AcDg shows today as 列印日期; with 不重複列印 nothing prints
+// again, and the next run of the program finds the print dates.
+TEST(EndToEnd, PrintedVouchersKeepTheirPrintDateForTheNextRun) {
+  StartFolder start;
+  start.WriteIni("[Init]\n" + start.FolderLines() + "UpdatedVer=" + TTransForm::kFileVersion +
+                 "\nCoName=青松\n[Co]\nAcCono=1\nAcTp=A\n");
+  auto add = [&](const char* table, const std::map<std::string, std::string>& fields) {
+    db::Table t(start.folders.Data(), table);
+    t.Open();
+    t.Append();
+    for (const auto& [f, v] : fields) t.FieldByName(f).SetAsString(v);
+    t.Post();
+  };
+  add("Co.DB", {{"CoNo", "1"}, {"Co", "青松"}, {"RepTitle", "青松教會"}, {"CashAcno", "1101"}});
+  add("Pwd.DB", {{"ID", "u1"}, {"PWD", HashPassword("pw")}, {"NAME", "會計員"}, {"TABSHEETS", "ALL"},
+                 {"DISABLEOBJS", "NONE"}, {"NONEDITOBJS", "NONE"}});
+  for (const char* no : {"1101", "5101"})
+    add("Ano.db", {{"CoNo", "1"}, {"Tp", "A"}, {"科目", no}, {"科目名稱", std::string("科目") + no},
+                   {"正項方", "借"}, {"可輸入", "1"}});
+  TestDialogs dlg;
+  QTemporaryDir dir;
+  const QString pdf = dir.path() + "/vouchers.pdf";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+
+  quillon_entry::CreateForms();
+  ASSERT_TRUE(AcRepAForm);
+  AcRepAForm->AcRep.SetPrinter(&printer);
+  QlnForm->show();
+  LogIn();
+  std::vector<std::string> shownDates, pdfPages;
+  bool secondPrinted = true;
+  WhileShown(TransForm, [&] {
+    TTransForm* t = TransForm;
+    TsDbGrid* g = t->AcChkrDg;
+    auto cell = [&](const std::string& field, const std::string& text) {
+      for (int i = 0; i < static_cast<int>(g->Columns().size()); ++i)
+        if (g->Columns()[i].FieldName == field) g->SetSelectedIndex(i);
+      const QString s = QString::fromStdString(text);
+      QTest::keyClicks(g, s.left(1));
+      QTest::keyClicks(QApplication::focusWidget(), s.mid(1));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QApplication::processEvents();
+    };
+    for (int v = 0; v < 2; ++v) {
+      QTest::mouseClick(t->NewAcBn, Qt::LeftButton);
+      QApplication::processEvents();
+      for (const auto& [acNo, side] : {std::pair{"5101", "1"}, {"1101", "2"}}) {
+        if (AcDm->AcChkr_.State() != db::DataSetState::Insert) {
+          g->setFocus();
+          QTest::keyClick(g, Qt::Key_Down);
+        }
+        cell("科目", acNo);
+        cell("借貸", side);
+        cell("金額", std::to_string(100 * (v + 1)));
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_F5);
+      }
+      QTest::mouseClick(t->AcChkrCalcBn, Qt::LeftButton);
+    }
+    t->findChild<QCheckBox*>("noPreviewChk")->setChecked(false);
+    t->findChild<QCheckBox*>("AcRep_DupChk")->setChecked(false);
+    QTimer::singleShot(0, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<report::PreviewDialog*>(w); d && d->isVisible()) {
+          d->findChild<QPushButton*>("PrintBn")->click();
+          d->findChild<QPushButton*>("CloseBn")->click();
+        }
+    });
+    QTest::mouseClick(t->AcRepBn, Qt::LeftButton);
+    pdfPages = report_test::PdfPages(pdf.toStdString());
+    auto* model = qobject_cast<TsDbGridModel*>(t->AcDg->model());
+    for (int r = 0; r < model->rowCount(); ++r) shownDates.push_back(model->RowValue(r, "PrnYmd"));
+    // Again with 不重複列印: nothing is left to print, no preview comes.
+    QFile::remove(pdf);
+    t->findChild<QCheckBox*>("AcRep_DupChk")->setChecked(true);
+    QTest::mouseClick(t->AcRepBn, Qt::LeftButton);
+    secondPrinted = QFile::exists(pdf) || !AcRepAForm->AcRep.Model().pages.empty();
+  });
+  QlnForm->TransBn->click();
+  const std::string today = TodayYmd;
+  ASSERT_EQ(pdfPages.size(), 2u);
+  std::string first;
+  for (char ch : pdfPages[0])
+    if (ch != ' ') first += ch;
+  EXPECT_NE(first.find("青松教會會計傳票"), std::string::npos);
+  EXPECT_NE(first.find("科目5101"), std::string::npos);
+  EXPECT_EQ(shownDates, (std::vector<std::string>{today, today}));
+  EXPECT_FALSE(secondPrinted);
+  quillon_entry::FreeForms();
+
+  // The next run finds the print dates.
+  quillon_entry::CreateForms();
+  QlnForm->show();
+  LogIn();
+  std::vector<std::string> stored;
+  WhileShown(TransForm, [&] {
+    TsTable& ac = AcDm->Ac_;
+    for (ac.First(); !ac.Eof(); ac.Next()) stored.push_back(ac.FieldByName("PrnYmd").AsString());
+  });
+  QlnForm->TransBn->click();
+  EXPECT_EQ(stored, (std::vector<std::string>{today, today}));
+  quillon_entry::FreeForms();
+  LoggedIn = false;
+  EXPECT_TRUE(dlg->Messages().empty());
 }
 
 }  // namespace

@@ -34,10 +34,11 @@ TEST(StartUp, ModulesAndWindowsInTheirOrder) {
       "PhraseForm", "AcnoForm", "BankAccForm", "FlowForm", "DocForm",
       "AcTktForm", "InvForm", "EraseForm", "PaidForm", "WaitForm", "CalendarForm", "FirmForm",
       "IoCopyForm", "IoTktForm", "CustForm", "MsgForm", "ReceiptDlgForm", "MsgDialogForm",
-      "InputQueryForm", "AcForm", "DepNoForm"};
+      "InputQueryForm", "AcForm", "AcRepA_Pos_Form", "AcRepAForm", "DepNoForm"};
   const std::map<std::string, std::function<const void*()>> modules{
       {"BaseDm", [] { return BaseDm; }}, {"AcDm", [] { return AcDm; }},
-      {"Dm", [] { return Dm; }}, {"PriDm", [] { return PriDm; }}};
+      {"Dm", [] { return Dm; }}, {"PriDm", [] { return PriDm; }},
+      {"AcRepA_Pos_Form", [] { return AcRepA_Pos_Form; }}, {"AcRepAForm", [] { return AcRepAForm; }}};
   const std::map<std::string, std::function<const QObject*()>> windows{
       {"QlnForm", [] { return QlnForm; }}, {"AbackForm", [] { return AbackForm; }},
       {"TransForm", [] { return TransForm; }}, {"IoForm", [] { return IoForm; }},

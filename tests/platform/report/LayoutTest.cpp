@@ -91,6 +91,23 @@ TEST(ReportRun, BeforePrintMayCancelTheRun) {
   EXPECT_EQ(r.RunCount(), 1);
 }
 
+TEST(ReportRun, PaperSetByTheBeforePrintIsThePaperOfTheRun) {
+  auto ds = Rows(40);
+  Report r;
+  DetailOver(r, ds);
+  r.beforePrint = [](Report& rep, bool&) {
+    Paper small;
+    small.kind = Paper::Kind::Custom;
+    small.lengthMm = 100;
+    small.widthMm = 150;
+    rep.SetPaper(small);
+  };
+  const PageModel& m = r.Run();
+  EXPECT_EQ(m.paper.kind, Paper::Kind::Custom);
+  EXPECT_EQ(m.pageHeight, MmToUnits(100));
+  EXPECT_EQ(m.pageWidth, MmToUnits(150));
+}
+
 TEST(ReportRun, SuppressedBandLeavesNoGapAndAfterPrintIsTold) {
   auto ds = Rows(3);
   Report r;
