@@ -72,6 +72,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   BuildSettingsPage();
   BuildMessagePage();
   BuildMaintenancePages();
+  BuildTaxPage();
 
   // The pair kept in the settings file; the company switch writes it back.
   {
