@@ -217,7 +217,7 @@ void TIoForm::BuildTaxPage() {
     connect(Tax2TextBn, &QPushButton::clicked, this, [this] { Tax2TextBnClick(); });
     connect(TaxView_DataYmBn, &QPushButton::clicked, this, [this] { TaxView_DataYmBnClick(); });
     connect(Tax_InvFindBn, &QPushButton::clicked, this, [this] { Tax_InvFindBnClick(); });
-    connect(Tax_IndexBox, &QComboBox::activated, this, [this](int) { Tax_IndexBoxChange(); });
+    connect(Tax_IndexBox, &QComboBox::currentIndexChanged, this, [this](int) { Tax_IndexBoxChange(); });
   }
 
   // 統計
@@ -356,7 +356,7 @@ void TIoForm::BuildTaxEntryPanel(QWidget* panel) {
   connect(Tax_MnyEd, &QLineEdit::returnPressed, this, [this] { Tax_MnyEdKeyDown(); });
   connect(Tax_TaxTpEd, &QLineEdit::returnPressed, this, [this] { Tax_TaxTpEdKeyDown(); });
   connect(Tax_TaxEd, &QLineEdit::returnPressed, this, [this] { Tax_TaxEdKeyDown(); });
-  connect(Tax_TaxTpBox, &QComboBox::activated, this, [this](int) { Tax_TaxTpBoxChange(); });
+  connect(Tax_TaxTpBox, &QComboBox::currentIndexChanged, this, [this](int) { Tax_TaxTpBoxChange(); });
   connect(Tax_InvFmtBox, &QComboBox::currentIndexChanged, this, [this](int) { Tax_InvFmtBoxClick(); });
   connect(Tax403RepBn, &QPushButton::clicked, this, [this] { Tax403RepBnClick(); });
 }
