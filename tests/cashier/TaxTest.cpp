@@ -508,3 +508,123 @@ TEST_F(TaxPageTest, PagesFitTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// A whole run typed on the panel
+// ---------------------------------------------------------------------------------------
+
+class TaxRunTest : public TaxPageTest {
+ protected:
+  // Types each text into the edit that has the focus and presses Enter, from 資料年月 on;
+  // nullopt presses Enter on what is there.
+  void TypeChain(const std::vector<std::optional<std::string>>& texts) {
+    io->Tax_YmEd->setFocus();
+    for (const auto& t : texts) {
+      auto* e = qobject_cast<QLineEdit*>(io->focusWidget());
+      ASSERT_NE(e, nullptr);
+      if (t) {
+        e->selectAll();
+        QTest::keyClicks(e, Q(*t));
+      }
+      Enter(e);
+    }
+  }
+};
+
+TEST_F(TaxRunTest, RowsTypedFiledPrintedTotalledAndFoundAgain) {
+  auto month = [&] {
+    io->Tax_TaxYmEd->selectAll();
+    QTest::keyClicks(io->Tax_TaxYmEd, "11506");
+  };
+  // A purchase, a sale and a purchase summary (the count of vouchers in 售方統編), volume 1.
+  io->Tax_IoRg->Button(0)->click();
+  QTest::keyClicks(io->Tax_VolnoEd, "1");
+  month();
+  TypeChain({"11505", "12345678", "AB", "00000011", "87654321", "1000", "1", std::nullopt});
+  io->Tax_IoRg->Button(1)->click();
+  month();
+  TypeChain({"11505", "12345678", "CD", "00000021", "23456789", "2000", "1", std::nullopt});
+  io->Tax_RemBox->setCurrentIndex(1);
+  io->Tax_IoRg->Button(0)->click();
+  io->Tax_InvFmtBox->setCurrentIndex(5);
+  month();
+  TypeChain({"11505", "12345678", "EF", "00000031", "12", "3000", "1", std::nullopt});
+  EXPECT_EQ(Rows(), 3);
+  EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+
+  // 申報檔 with the proposed name, in the folder of the run.
+  io->TaxFilePgc->setCurrentWidget(io->Page("TaxPgc_DataTs"));
+  QTest::keyClicks(io->TaxView_TaxYmEd, "11506");
+  QTest::keyClicks(io->Tax_UninoEd, "12345678");
+  dlg->Type("12345678.txt");
+  io->Tax2TextBn->click();
+  EXPECT_EQ(dlg->Log().front().proposed, "12345678.txt");
+  EXPECT_EQ(Messages(), std::vector<std::string>{"12345678.txt 轉出完成"});
+  const std::string filed = ReadBytes(start_dir() + "/12345678.txt");
+  EXPECT_EQ(filed, ReadBytes(std::string(QUILLON_TEST_DATA) + "/tax/12345678_11506.txt"));
+
+  // 403 of the month.
+  const std::string text = Print403("11506", "11506");
+  auto lineOf = [&](const std::string& caption) {
+    for (const QString& l : Q(text).split('\n'))
+      if (l.contains(Q(caption))) return l.simplified().toStdString();
+    return std::string("<none>");
+  };
+  EXPECT_EQ(lineOf("三聯式,電子計算機發票"), "三聯式,電子計算機發票 2,000 100 0 0");
+  EXPECT_EQ(lineOf("統一發票扣抵聯"), "統一發票扣抵聯 進貨及費用 4,000 200");
+  EXPECT_EQ(lineOf("合計 進貨及費用"), "<none>");  // the purchase 合計 sits on its own line
+  int totals = 0;
+  for (const QString& l : Q(text).split('\n'))
+    if (l.simplified().startsWith("合計")) {
+      ++totals;
+      EXPECT_EQ(l.simplified().toStdString(), totals == 1 ? "合計 2,000 100 0 0" : "合計 進貨及費用 4,000 200");
+    }
+  EXPECT_EQ(totals, 2);
+
+  // Both statistics of the month.
+  io->TaxFilePgc->setCurrentWidget(io->Page("TaxPgc_MoTs"));
+  io->Tax_YmEd->setText(" 11506");
+  io->Tax_CalcBn->click();
+  dlg->Type(" 11506").Type(" 11506");
+  io->Tax_FmtCalcBn->click();
+  EXPECT_EQ(Memo(), (std::vector<std::string>{
+                        "[ 11506][第 01 冊][進貨及費用=       4,000 稅=       200][資產=           0 稅=         0][銷項=       2,000 稅=       100]",
+                        "",
+                        "[21][金額=       1,000  稅=        50]",
+                        "-----進貨=           0  稅=         0",
+                        "-----費用=       1,000  稅=        50",
+                        "-----資產=           0  稅=         0",
+                        "",
+                        "[26][金額=       3,000  稅=       150]",
+                        "-----進貨=           0  稅=         0",
+                        "-----費用=       3,000  稅=       150",
+                        "-----資產=           0  稅=         0",
+                        "",
+                        "[31][金額=       2,000  稅=       100]",
+                        "",
+                        "[總][金額=       6,000  稅=       300]",
+                    }));
+
+  // The next run of the program on the same folder finds the rows in their filing form.
+  Close();
+  WorkModulesTest::TearDown();
+  Start();
+  Show();
+  ShowFilePage();
+  io->TaxView_TaxYmEd->setText("11506");
+  io->TaxView_YmBn->click();
+  TsTable& t = dm->Tax_;
+  std::vector<std::string> seen;
+  for (t.First(); !t.Eof(); t.Next())
+    seen.push_back(t.FieldByName("Fmt").AsString() + " " + t.FieldByName("FlowNo").AsString() + " " +
+                   TDm::TaxMediaLine(t));
+  std::vector<std::string> want;
+  for (const QString& l : Q(filed).split("\r\n", Qt::SkipEmptyParts))
+    want.push_back(l.left(2).toStdString() + " " + l.mid(11, 7).toStdString() + " " + l.toStdString());
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(ReadBytes(start_dir() + "/12345678.txt"), filed);
+}
+
+}  // namespace
