@@ -660,6 +660,10 @@ void TIoForm::Tax2TextBnClick() {
   std::optional<std::string> failure;
   {
     TJobGuard guard(this, "申報檔");
+    if (!guard.Started()) {
+      t.EnableControls();
+      return;
+    }
     guard.OnExit([&t] { t.EnableControls(); });
     failure = WriteTaxMediaFile(*Dm, *file, guard);
   }

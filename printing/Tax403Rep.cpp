@@ -1,5 +1,7 @@
 #include "printing/Tax403Rep.h"
 
+#include <algorithm>
+
 #include "foundation/Util_Fun.h"
 #include "printing/RepHost.h"
 
@@ -27,7 +29,8 @@ void Value(report::Band& b, int n, int left, int row) {
 }
 
 void Rule(report::Band& b, int row) {
-  b.Add<report::Shape>("", kRules[0], row * kRowH - 1, kRules[3] - kRules[0], 2, report::Shape::Kind::HorLine);
+  const int y = std::clamp(row * kRowH - 1, 0, b.height - 2);
+  b.Add<report::Shape>("", kRules[0], y, kRules[3] - kRules[0], 2, report::Shape::Kind::HorLine);
 }
 
 }  // namespace
@@ -97,8 +100,8 @@ TTax403RepForm::TTax403RepForm() : Tax403Rep("Tax403Rep") {
   Caption(d, 634, row, "得扣抵之進項稅額", 190);
   Value(d, 51, 836, row);
   Rule(d, row);
-  for (int i = 1; i < 6; ++i) Rule(d, i);
-  d.frame.All(true);
+  for (int i = 0; i < 6; ++i) Rule(d, i);
+  Rule(d, rows);
   for (int x : kRules) d.Add<report::Shape>("", x - 1, 0, 2, rows * kRowH, report::Shape::Kind::VertLine);
 
   r.AddBand(report::BandKind::PageFooter, "PageFooter", 20);
