@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "foundation/JobGuard.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/sTable_Edits.h"
 #include "platform/report/PreviewDialog.h"
@@ -122,6 +123,10 @@ class TaxPageTest : public IoTest {
     });
     io->Tax403RepBn->click();
     EXPECT_TRUE(previewed);
+    QProcess info;
+    info.start("pdfinfo", {Q(pdf)});
+    info.waitForFinished();
+    EXPECT_TRUE(info.readAllStandardOutput().contains("(A3)"));
     QProcess p;
     p.start("pdftotext", {"-layout", Q(pdf), "-"});
     p.waitForFinished();
@@ -487,6 +492,19 @@ TEST_F(TaxPageTest, StatisticsAppendTheirLines) {
                     }));
   EXPECT_EQ(dm->TaxF_.IndexFieldNames(), "CoNo;Tp;Ym;VolNo;SubTpNo;Sno");
   EXPECT_EQ(dm->Tax_.IndexFieldNames(), "Cono;Tp;Fmt;Ym;Volno;Sno");
+  // While another job runs none of the three starts.
+  const auto memo = Memo();
+  const size_t shown = dlg->Log().size();
+  {
+    TJobGuard other(io, "other");
+    io->Tax_CalcBn->click();
+    io->Tax_FmtCalcBn->click();
+    io->TaxView_TaxYmEd->setText("11506");
+    io->Tax_UninoEd->setText("12345678");
+    io->Tax2TextBn->click();
+  }
+  EXPECT_EQ(Memo(), memo);
+  EXPECT_EQ(dlg->Log().size(), shown);
 }
 
 // ---------------------------------------------------------------------------------------
