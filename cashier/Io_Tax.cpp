@@ -4,6 +4,7 @@
 // A new row takes its values from the panel through the data module's new-row rule, which
 // reads TaxEntry(); numbering and the filing form are the module's.
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -231,6 +232,8 @@ void TIoForm::BuildTaxPage() {
     TaxMo = new QPlainTextEdit(page);
     TaxMo->setObjectName("TaxMo");
     TaxMo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The lines line their figures up by character.
+    TaxMo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     lay->addWidget(Tax_CalcBn, 0, 0);
     lay->addWidget(Tax_FmtCalcBn, 0, 1);
     lay->addWidget(TaxMo, 1, 0, 1, 3);

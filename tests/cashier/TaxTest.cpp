@@ -250,6 +250,7 @@ TEST_F(TaxPageTest, LengthChecksWarnAndTheRowIsSavedAllTheSame) {
   EXPECT_EQ(dm->Tax_.FieldByName("SalerUniNo").AsString(), "01234567");
   EXPECT_EQ(dm->Tax_.FieldByName("InvNoBody").AsString(), "123_____");
   EXPECT_EQ(dm->Tax_.FieldByName("Tax").AsString(), "0000000005");
+  EXPECT_EQ(S(io->Tax_TaxYmEd), " 11506");  // the normalised month written back
   EXPECT_EQ(S(io->Tax_MnyEd), "");
   EXPECT_EQ(S(io->Tax_TaxEd), "");
   EXPECT_EQ(io->focusWidget(), io->Tax_InvHeadEd);
