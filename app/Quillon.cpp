@@ -95,7 +95,8 @@ inline TStartNotice* Notice = nullptr;
 
 // What the cashier module asks of the work windows: the roster settings and edit lock from
 // the ledger window while it is up (the cashier window answers for itself once it has
-// its roster page); the voucher page's type, date, caption and focus from the cashier window.
+// its roster page); the voucher page's type, date, caption and focus and the tax page's entry
+// panel from the cashier window.
 class TWorkWindows : public TDmWindows {
  public:
   std::optional<TFlowNewSettings> FlowNewSettings() const override {
@@ -113,6 +114,13 @@ class TWorkWindows : public TDmWindows {
   bool IoTsActive() const override { return IoForm && IoForm->IoTsActive(); }
   void FocusIoChkrDg() override {
     if (IoForm) IoForm->FocusIoChkrDg();
+  }
+  std::optional<TTaxEntry> TaxEntry() const override {
+    if (!IoForm) return std::nullopt;
+    return IoForm->TaxEntry();
+  }
+  void SetTaxYmTexts(const std::string& taxYm, const std::string& dataYm) override {
+    if (IoForm) IoForm->SetTaxYmTexts(taxYm, dataYm);
   }
 };
 inline TWorkWindows* WorkWindows = nullptr;

@@ -79,6 +79,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   FlowPage->MessageMemo = [this] { return MsgMo; };
   QryFlowPage = new roster::TQryFlowPage(this, Page("QryFlowTs"));
   Pgc->setTabVisible(Pgc->indexOf(Page("QryFlowTs")), CoName.find("松原教會") != std::string::npos);
+  BuildTaxPage();
 
   // The pair kept in the settings file; the company switch writes it back.
   {

@@ -18,6 +18,8 @@
 #include "printing/RepHost.h"
 
 class QCheckBox;
+class QComboBox;
+class QLabel;
 class QPlainTextEdit;
 class DbReportSource;
 class TsComboBox;
@@ -34,6 +36,8 @@ class QPushButton;
 class QTabWidget;
 class TsEdit;
 class TsRadioGroup;
+class TsComboBox;
+struct TTaxEntry;
 
 // Set first thing when the cashier window is created; the cashier data module's header
 // data-change handler does nothing until then.
@@ -149,6 +153,50 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void TxtIn_FirmBnClick();
   void CopyFirmToCustBnClick();
   void FirmPageEntered();
+  // ---- Tax page (稅務, Io_Tax.cpp): invoices, the tax rows, the media file, 403, statistics ----
+  QTabWidget *TaxPgc, *TaxFilePgc;  // 發票 / 媒體申報; 資料 / 統計 inside 媒體申報
+  TsDbGrid *InvDg, *TaxDg;
+  TsDbNavigator *InvDn, *TaxDn;
+  QPushButton* Cbn11;
+  TsEdit *Tax_TaxAdrsNoEd, *Tax_YmEd, *Tax_TaxYmEd, *Tax_Buyer_UninoEd, *Tax_Saler_UninoEd, *Tax_InvHeadEd,
+      *Tax_InvNoEd, *Tax_MnyEd, *Tax_TaxTpEd, *Tax_TaxEd, *Tax_VolnoEd;
+  QComboBox *Tax_TaxTpBox, *Tax_InvFmtBox, *Tax_SubTpnoBox, *Tax_RemBox;
+  TsRadioGroup* Tax_IoRg;  // 進項, 銷項
+  // Captions of the number edits: ordinary and summary (彙加註記 "A") ones, one enabled.
+  QLabel *Tax_BuyerLb, *Tax_BuyerSumLb, *Tax_SalerLb, *Tax_SalerSumLb, *Tax_InvNoLb, *Tax_InvNoSumLb;
+  QLabel* Tax_MnyNoteLb;
+  QPushButton* Tax403RepBn;
+  TsEdit *TaxView_TaxYmEd, *Tax_StartYmEd, *Tax_EndYmEd, *Tax_UninoEd, *Tax_InvFindEd;
+  QPushButton *TaxView_YmBn, *Tax2TextBn, *TaxView_DataYmBn, *Tax_InvFindBn;
+  TsComboBox* Tax_IndexBox;
+  QPushButton *Tax_CalcBn, *Tax_FmtCalcBn;
+  QPlainTextEdit* TaxMo;
+  QPushButton* TaxYmBn;  // on 設定
+  void Tax_IoRgClick();
+  void Tax_YmEdKeyDown();
+  void Tax_Buyer_UninoEdKeyDown();
+  void Tax_Saler_UninoEdKeyDown();
+  void Tax_InvNoEdKeyDown();
+  void Tax_MnyEdKeyDown();
+  void Tax_TaxTpEdKeyDown();
+  // Saves the row typed on the panel and proposes the next invoice number.
+  void Tax_TaxEdKeyDown();
+  void Tax_TaxTpBoxChange();
+  void Tax_InvFmtBoxClick();
+  void TaxView_YmBnClick();
+  void TaxView_DataYmBnClick();
+  void Tax_IndexBoxChange();
+  void Tax_InvFindBnClick();
+  // The media-filing file of the filing month: every row rebuilt with its serial and written,
+  // the file replaced and the rows committed only when all of it is written.
+  void Tax2TextBnClick();
+  void TaxYmBnClick();
+  void Tax403RepBnClick();
+  void Tax_CalcBnClick();
+  void Tax_FmtCalcBnClick();
+  // What the cashier module's new tax row reads of the entry panel.
+  TTaxEntry TaxEntry() const;
+  void SetTaxYmTexts(const std::string& taxYm, const std::string& dataYm);
 
   // ---- Life cycle ----
   void FormShow();
@@ -179,6 +227,10 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void BuildMessagePage();
   void BuildMaintenancePages();
   void BuildFirmPages();
+  void BuildTaxPage();
+  void BuildTaxEntryPanel(QWidget* page);
+  void Tax_Calc();
+  void Tax_SetChain();
   void BuildVoucherGrids(class QGridLayout* grid);
   void WireTables();
 

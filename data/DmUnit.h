@@ -289,6 +289,11 @@ class TDm {
   // The 81-character record of a row in filing form: its fields in record order, a field
   // without value as blanks of its width, every "_" then a blank.
   static std::string TaxMediaLine(const db::DataSet& row);
+  // Formats whose amount includes the tax (22, 24, 27, 32, 34): their record tax is 0.
+  static bool TaxInclusiveFormat(const std::string& fmt);
+  // The Republic-of-China year-month "YYYMM" of a stored year-month of the current date
+  // style; nullopt when the text is no year-month.
+  static std::optional<std::string> TaxRocYm(const std::string& ym);
   void Inv_NewRecord(db::DataSet& ds);
   void Inv_FmtSetText(db::Field& f, const std::string& text);
   void Inv_TaxTpSetText(db::Field& f, const std::string& text);

@@ -51,12 +51,6 @@ std::string Digits(int64_t v, int width) {
   return v < 0 ? "-" + d : d;
 }
 
-bool TaxInclusiveFormat(const std::string& fmt) {
-  return fmt == "22" || fmt == "24" || fmt == "27" || fmt == "32" || fmt == "34";
-}
-
-// The Republic-of-China year-month "YYYMM" of a stored year-month of the current style;
-// nullopt when it is not one.
 std::optional<std::string> RocYm(const std::string& ym) {
   std::string t = ym;
   int year = 0, month = 0;
@@ -98,6 +92,12 @@ int64_t AmountOrRefuse(TDmTable& t, const std::string& text, const char* caption
 }
 
 }  // namespace
+
+bool TDm::TaxInclusiveFormat(const std::string& fmt) {
+  return fmt == "22" || fmt == "24" || fmt == "27" || fmt == "32" || fmt == "34";
+}
+
+std::optional<std::string> TDm::TaxRocYm(const std::string& ym) { return RocYm(ym); }
 
 // ---------------------------------------------------------------------------------------
 // Installing the rules
