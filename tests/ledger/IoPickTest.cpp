@@ -8,6 +8,7 @@
 
 #include "foundation/sTable_Grid.h"
 #include "tests/fixtures/LayoutCheck.h"
+#include "tests/fixtures/OtherWorkstation.h"
 #include "tests/ledger/VoucherFixture.h"
 
 namespace {
@@ -194,6 +195,32 @@ TEST_F(IoPickTest, OnlyTheJournalKeyCanBeTypedIntoTheTabsGrids) {
   ShowCashierDay();
   const auto problems = CheckPageLayout(trans->Page("ChkrTs"), "Trans_ChkrTs_IoPick");
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+}  // namespace
+
+namespace {
+
+// An update that cannot be written (another workstation holds the invoices) takes the whole
+// pick back with it: the journal rows and the marks of the lines before it.
+TEST_F(IoPickTest, AFailedUpdateLeavesNothing) {
+  Open();
+  Cashier();
+  ShowCashierDay();
+  Type(trans->TransDayEd, "1090105");
+  ToPickTab();
+  {
+    TableLockHolder other(start.folders, {"Inv.DB"});
+    ASSERT_TRUE(other.Holding());
+    Click(trans->IoPickBn2);
+  }
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find(TableLockHolder::kHolderName), std::string::npos) << Messages()[0];
+  for (const char* sql : {"select count(*) from Ac", "select count(*) from AcChkr",
+                          "select count(*) from IoChkr where 勾選 = 'V' or 傳票日期 <> ''",
+                          "select count(*) from TktRel where 傳票日期 <> ''", "select count(*) from Io where 勾選 = 'V'"})
+    EXPECT_EQ(Rows(sql), std::vector<std::string>{"0"}) << sql;
+  EXPECT_TRUE(RulesOn);
 }
 
 }  // namespace
