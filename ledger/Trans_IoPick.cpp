@@ -280,10 +280,11 @@ void TTransForm::IoPickBnClick() {
                                                       Format("%2.2d", IoDaySe->value())
                                                 : TransDayEd->text().toStdString();
   if (!CheckDate(date, true)) return;
-  TransDayEd->setText(QString::fromStdString(date));
-  TransDayEdKeyDown(Qt::Key_Return);
+  // What is being typed is kept before the day browse reopens the headers.
   if (chkr.State() == db::DataSetState::Insert && !chkr.Modified()) chkr.Cancel();
   if (!PostPending(chkr) || !PostPending(ac)) return;
+  TransDayEd->setText(QString::fromStdString(date));
+  TransDayEdKeyDown(Qt::Key_Return);
 
   // The lines as they are now: the updates below must not move the cursor being read.
   std::vector<std::vector<db::Value>> taken;

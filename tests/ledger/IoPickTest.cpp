@@ -64,6 +64,11 @@ TEST_F(IoPickTest, TheSpinsShowTheCashierVouchersOfTheirDate) {
   trans->IoDaySe2->setValue(4);
   EXPECT_EQ(trans->IoDaySe->value(), 4);
   EXPECT_EQ(dm->Io_.RecordCount(), 0);
+  // Enter in a spin shows its date again.
+  base->dbm.ExecDirect("update Io set 憑單日期 = ' 1090104'");
+  QTest::keyClick(trans->IoDaySe2, Qt::Key_Return);
+  EXPECT_EQ(dm->Io_.RecordCount(), 1);
+  base->dbm.ExecDirect("update Io set 憑單日期 = ' 1090103'");
   // 傳票日期: the journal date into the spins; blank: the current voucher's date.
   Type(trans->TransDayEd, "1090103");
   Click(trans->IoPick_SyncTransDateBn);

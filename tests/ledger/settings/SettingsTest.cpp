@@ -294,7 +294,9 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       // The shell's edits that each showing fills.
       "TransDayEd", "Budg_Day1Ed", "Budg_Day2Ed", "RsReceipt_YearEd", "RsReceipt_YearNoteEd",
       // The voucher page's browse boxes and its offset-window switch.
-      "AcPieceNo1Ed", "AcPieceNo2Ed", "Trans_QryMonEd", "Trans_QryDate1Ed", "Trans_QryDate2Ed", "AcAutoEraseChk"};
+      "AcPieceNo1Ed", "AcPieceNo2Ed", "Trans_QryMonEd", "Trans_QryDate1Ed", "Trans_QryDate2Ed", "AcAutoEraseChk",
+      // The cashier pick's date switch and the offsets panel's boxes.
+      "IoPickDateChk", "PaidRec_EditChk", "AcInv_EditChk", "EraseRep_AllAcNoChk"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
