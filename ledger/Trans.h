@@ -99,7 +99,7 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   QWidget* ExtPgc;     // side panel, collapsed at each showing
   QWidget* PaidRecPL;  // offsets panel, collapsed at each showing
   TsDbGrid* PaidRecDg;
-  QSpinBox *IoYearSe, *IoMonSe, *IoDaySe;  // cashier pick sub-page
+  QSpinBox *IoYearSe, *IoMonSe, *IoDaySe;  // cashier side panel (ExtPgc_IoTs)
 
   // ---- Other pages' controls the shell touches ----
   QSpinBox *Daily_YearSe, *Daily_MonthSe, *Daily_DaySe;
