@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DemoBooks.h"
 #include "cashier/Io.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/BuiltinStru.h"
@@ -383,6 +384,7 @@ inline int Main(int argc, char** argv) {
   int rc = 0;
   try {
     CreateForms();
+    if (demoAt >= 0) FillDemoBooks(*TransForm);
     Notice = nullptr;
     delete notice;
     notice = nullptr;

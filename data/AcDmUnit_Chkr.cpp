@@ -194,6 +194,18 @@ void TAcDm::AcChkr_BeforePost(db::DataSet& ds) {
   if (coNo != CurCoNo) AcDmRefuse(ds, "公司別 [" + coNo + "] <> [" + CurCoNo + "]");
   if (tp != CurTp) AcDmRefuse(ds, "帳別 [" + tp + "] <> [" + CurTp + "]");
   if (Trim(Str(ds, FldAcNo)).empty()) AcDmRefuse(ds, "科目空白");
+  {
+    // A parent account takes no entries, however its code reached the entry (a pick from the
+    // cashier copies it as it stands). An account the chart lacks, or one that does not say,
+    // is left to the other checks.
+    const std::string acNo = Str(ds, FldAcNo);
+    const auto acct = FirstRow(data_,
+                               "select " + Quoted(FldCanInput) + ", " + Quoted(FldAcName) +
+                                   " from Ano where CoNo = :c and Tp = :t and " + Quoted(FldAcNo) + " = :a",
+                               {db::Value(coNo), db::Value(tp), db::Value(acNo)});
+    if (!acct.empty() && !Trim(acct[0].AsString()).empty() && acct[0].AsString() != "1")
+      AcDmRefuse(ds, "[" + acNo + "][" + acct[1].AsString() + "]" + " 是母科目 不可輸入");
+  }
   const std::string date = Str(ds, FldAcDate);
   if (Trim(date).size() < 6) AcDmRefuse(ds, "AcChkr_BeforePost: 傳票日期 錯誤:[" + date + "]");
   std::string normal = date, ym;

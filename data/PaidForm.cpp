@@ -196,13 +196,15 @@ void TPaidForm::Lookup(std::string cmd, std::string& result) {
 
 void TPaidForm::PaidRepBnClick() { BuildPaidRep().PrintOrPreview(RepNoPreview, this); }
 
-report::Report& TPaidForm::BuildPaidRep() {
+report::Report& TPaidForm::BuildPaidRep() { return rep_.Build(Paid_, ac_.Data()); }
+
+report::Report& TPaidRecList::Build(db::DataSet& records, db::Database& data) {
   const std::vector<std::string> cols{"ackey", "acnote", "acmny", "paided", "acleft", "paidkey", "paidnote", "paidleft"};
-  repRows_ = std::make_unique<report::MemoryDataSource>(cols);
-  if (Paid_.Active()) {
-    const db::Bookmark at = Paid_.GetBookmark();
-    TsQuery q(ac_.Data());
-    // The entries' summaries as they are now; empty when the entry is gone.
+  rows_ = std::make_unique<report::MemoryDataSource>(cols);
+  if (records.Active()) {
+    const db::Bookmark at = records.GetBookmark();
+    TsQuery q(data);
+    // The entries' summaries as they are now, of the current pair; empty when the entry is gone.
     auto note = [&q](const TEntryKey& k) {
       if (!q.OpenSql("select " + FldNote + " from AcChkr where CoNo = :co and Tp = :tp and " + FldAcDate +
                          " = :d and " + FldAcDayNo + " = :n and " + FldAcItemNo + " = :i",
@@ -211,17 +213,16 @@ report::Report& TPaidForm::BuildPaidRep() {
         return std::string();
       return q.Fields(0).AsString();
     };
-    Paid_.DisableControls();
-    for (Paid_.First(); !Paid_.Eof(); Paid_.Next()) {
-      const TEntryKey a = OpenKeyOf(Paid_), p = PaidKeyOf(Paid_);
-      auto money = [this](const char* f) { return FormatMoney(Paid_.FieldByName(f).AsFloat(), MnyFmt); };
-      repRows_->Add({a.Text(), note(a), money("AcMny"), money("PaidedMny"), money("AcLeftMny"), p.Text(), note(p),
-                     money("PaidLeftMny")});
+    records.DisableControls();
+    for (records.First(); !records.Eof(); records.Next()) {
+      const TEntryKey a = OpenKeyOf(records), p = PaidKeyOf(records);
+      auto money = [&records](const char* f) { return FormatMoney(records.FieldByName(f).AsFloat(), MnyFmt); };
+      rows_->Add({a.Text(), note(a), money("AcMny"), money("PaidedMny"), money("AcLeftMny"), p.Text(), note(p),
+                  money("PaidLeftMny")});
     }
-    if (at.valid && Paid_.BookmarkValid(at)) Paid_.GotoBookmark(at);
-    Paid_.EnableControls();
+    if (at.valid && records.BookmarkValid(at)) records.GotoBookmark(at);
+    records.EnableControls();
   }
-
   rep_ = BuildOffsetListRep("PaidRep", "沖 帳 記 錄 表",
                             {
                                 {"立帳傳票", "ackey", 0, 26, report::Align::Left},
@@ -233,6 +234,6 @@ report::Report& TPaidForm::BuildPaidRep() {
                                 {"", "paidnote", 154, 18, report::Align::Left},
                                 {"沖方餘額", "paidleft", 172, 18, report::Align::Right},
                             },
-                            repRows_.get(), true);
+                            rows_.get(), true);
   return *rep_;
 }

@@ -25,6 +25,17 @@ class QCheckBox;
 class QPushButton;
 class QTabWidget;
 
+// The offset-record list 沖 帳 記 錄 表 over the records of a dataset of PaidRec.DB as it is
+// ranged; the two summaries are read at print time from the entries of the current pair.
+class TPaidRecList {
+ public:
+  report::Report& Build(db::DataSet& records, db::Database& data);
+
+ private:
+  std::unique_ptr<report::Report> rep_;
+  std::unique_ptr<report::MemoryDataSource> rows_;
+};
+
 class TPaidForm : public QDialog {
  public:
   explicit TPaidForm(TAcDm& acDm, QWidget* parent = nullptr);
@@ -68,8 +79,7 @@ class TPaidForm : public QDialog {
   TOffsetBook book_;
   TEntryKey oldOpen_, oldPaid_;
   bool hadRow_ = false;
-  std::unique_ptr<report::Report> rep_;
-  std::unique_ptr<report::MemoryDataSource> repRows_;
+  TPaidRecList rep_;
 };
 
 // Program-wide instance; set while the window lives.

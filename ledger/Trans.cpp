@@ -284,6 +284,9 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   pgcIndex_ = Pgc->currentIndex();
   wkPgcIndex_ = WkPgc->currentIndex();
   if (AcDm) AcDm->SetWindow(this);
+  // Enter belongs to the edits and grids (browse, next column): no button takes it as the
+  // dialog's default (the first one, 指定日期, would open the calendar).
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
   QlnTransWindow = this;
 }
 
@@ -479,7 +482,10 @@ void TTransForm::ApplyBilingualCaptions() {
   auto& cols = AcChkrDg->Columns();
   for (const Caption& c : kBilingualEntryTitles)
     for (TsDbColumn& col : cols)
-      if (col.FieldName == c.name) col.TitleCaption = c.text;
+      if (col.FieldName == c.name) {
+        col.TitleCaption = c.text;
+        FitTitle(col);
+      }
   AcChkrDg->ColumnsChanged();
   Pgc->tabBar()->setStyleSheet("QTabBar::tab { height: 50px; }");
 }

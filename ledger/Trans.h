@@ -16,18 +16,21 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "data/AcDmUnit.h"
 #include "data/DmUnit.h"
+#include "data/PaidForm.h"
 #include "foundation/RepSettings.h"
 #include "foundation/Util_Fun.h"
 #include "printing/RepHost.h"
 #include "ledger/FiscalYear.h"
 
 class QAbstractButton;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -108,7 +111,7 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   QWidget* ExtPgc;     // side panel, collapsed at each showing
   QWidget* PaidRecPL;  // offsets panel, collapsed at each showing
   TsDbGrid* PaidRecDg;
-  QSpinBox *IoYearSe, *IoMonSe, *IoDaySe;  // cashier pick sub-page
+  QSpinBox *IoYearSe, *IoMonSe, *IoDaySe;  // cashier side panel (ExtPgc_IoTs)
 
   // ---- Other pages' controls the shell touches ----
   QSpinBox *Daily_YearSe, *Daily_MonthSe, *Daily_DaySe;
@@ -397,6 +400,48 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // Stamps today into PrnYmd of the filtered vouchers without one, after a finished print.
   void StampPrinted(bool dup, bool savedRulesOn);
 
+  // Cashier pick (Trans_IoPick.cpp): the side panel ExtPgc_IoTs and the tab ChkrPgc_IoTs show
+  // the cashier vouchers of one date on TDm's Io_ and IoChkr_; a whole voucher becomes a new
+  // journal voucher, a single line an entry of the current one, each in one transaction.
+ public:
+  QCheckBox* IoPickDateChk = nullptr;
+  QSpinBox *IoYearSe2 = nullptr, *IoMonSe2 = nullptr, *IoDaySe2 = nullptr;
+  QPushButton *IoPickBn = nullptr, *IoChkrPickBn = nullptr, *IoPick_SyncTransDateBn = nullptr;
+  QPushButton *IoPickBn2 = nullptr, *IoChkrPickBn2 = nullptr;
+  TsDbGrid *AcIoDg = nullptr, *AcIoChkrDg = nullptr, *IoDg2 = nullptr, *IoChkrDg2 = nullptr;
+  // sender: the spin edit that changed (its group gives the date, the other group follows).
+  void IoYearSeChange(QObject* sender);
+  void IoYearSeKeyDown(QObject* sender, int key);
+  void IoPick_SyncTransDateBnClick();
+  void IoPickBnClick();
+  void IoChkrPickBnClick();
+
+ private:
+  void BuildIoPickPages();
+
+  // Offsets sub-page and side panels (Trans_Offsets.cpp).
+ public:
+  QTabWidget* AcChkrPgc = nullptr;
+  TsDbNavigator *PaidRecDn = nullptr, *AcInvDn = nullptr;
+  QCheckBox *PaidRec_EditChk = nullptr, *AcInv_EditChk = nullptr, *EraseRep_AllAcNoChk = nullptr;
+  QPushButton *EraseBn = nullptr, *PaidBn = nullptr, *InvBn = nullptr, *PaidRepBn = nullptr, *EraseRepBn = nullptr;
+  QPushButton* PaidFormBn = nullptr;  // 獨立沖帳記錄窗
+  void EraseBnClick();
+  void PaidBnClick();
+  void InvBnClick();
+  void PaidRec_EditChkClick();
+  void PaidRepBnClick();
+  void EraseRepBnClick();
+  void PaidFormBnClick();
+  // PaidRep over PaidRec_ as it is ranged (for output or a test); needs the ledger module.
+  report::Report& BuildPaidRep();
+
+ private:
+  // The panel PaidRecPL and the strip's offset buttons (appended to tools).
+  void BuildOffsetPanel(QBoxLayout* tools);
+  // Opens the bottom panel on tab, or closes it when it is open.
+  void TogglePaidRecPanel(QWidget* tab);
+  std::unique_ptr<TPaidRecList> paidRep_;
 };
 
 extern TTransForm* TransForm;

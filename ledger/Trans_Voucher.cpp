@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,18 +35,6 @@ using namespace transui;
 
 namespace {
 
-// Runs a handler for the events of one control.
-class EventHook : public QObject {
- public:
-  EventHook(QObject* target, std::function<bool(QEvent*)> f) : QObject(target), f_(std::move(f)) {
-    target->installEventFilter(this);
-  }
-  bool eventFilter(QObject*, QEvent* e) override { return f_(e); }
-
- private:
-  std::function<bool(QEvent*)> f_;
-};
-
 // The key handler of an edit: its key presses with their key code.
 void OnKey(QWidget* w, std::function<void(int)> handler) {
   new EventHook(w, [handler = std::move(handler)](QEvent* e) {
@@ -54,12 +43,6 @@ void OnKey(QWidget* w, std::function<void(int)> handler) {
     handler(key == Qt::Key_Enter ? Qt::Key_Return : key);
     return key == Qt::Key_F1;
   });
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(name);
-  return b;
 }
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
@@ -103,7 +86,6 @@ void TTransForm::BuildVoucherPages() {
   for (QWidget* w : {static_cast<QWidget*>(NewAcBn2), static_cast<QWidget*>(AcChkrCalcBn), static_cast<QWidget*>(RapidBn), static_cast<QWidget*>(AcTktBn),
                      static_cast<QWidget*>(AcChkrDn)})
     tools->addWidget(w);
-  tools->addStretch(1);
   auto* body = new QHBoxLayout;
   lay->addLayout(body, 1);
   auto* grids = new QVBoxLayout;
@@ -112,11 +94,9 @@ void TTransForm::BuildVoucherPages() {
   grids->addWidget(AcChkrDg, 2);
   PaidRecPL = new QWidget(page);
   PaidRecPL->setObjectName("PaidRecPL");
-  auto* pl = new QVBoxLayout(PaidRecPL);
-  pl->setContentsMargins(0, 0, 0, 0);
-  PaidRecDg = Grid(PaidRecPL, "PaidRecDg");
-  pl->addWidget(PaidRecDg);
   grids->addWidget(PaidRecPL);
+  BuildOffsetPanel(tools);
+  tools->addStretch(1);
   auto* ext = new QTabWidget(page);
   ExtPgc = ext;
   ExtPgc->setObjectName("ExtPgc");
@@ -139,19 +119,9 @@ void TTransForm::BuildVoucherPages() {
     AcDn->SetDataSource(&AcDm->AcDs);
     AcChkrDg->SetDataSource(&AcDm->AcChkrDs);
     AcChkrDn->SetDataSource(&AcDm->AcChkrDs);
-    PaidRecDg->SetDataSource(&AcDm->PaidRecDs);
   }
   SetVoucherGridColumns();
-
-  QWidget* io = Page("ChkrPgc_IoTs");
-  auto* ioTop = new QHBoxLayout;
-  PageLayout(io)->addLayout(ioTop);
-  IoYearSe = Spin(io, "IoYearSe", 1, 9999);
-  IoMonSe = Spin(io, "IoMonSe", 1, 12);
-  IoDaySe = Spin(io, "IoDaySe", 1, 31);
-  for (QSpinBox* s : {IoYearSe, IoMonSe, IoDaySe}) ioTop->addWidget(s);
-  ioTop->addStretch(1);
-  PageLayout(io)->addStretch(1);
+  BuildIoPickPages();
 
   // Handlers.
   OnKey(TransDayEd, [this](int k) { TransDayEdKeyDown(TransDayEd, k); });
@@ -196,8 +166,12 @@ void TTransForm::BuildVoucherPages() {
     new EventHook(g, [this, g](QEvent* e) {
       if (e->type() == QEvent::FocusIn && g == AcDg) AcDgEnter();
       if (e->type() == QEvent::FocusOut && g == AcDg) AcDgExit();
-      if (e->type() == QEvent::FocusOut && g == AcChkrDg && !AcChkrDg->isAncestorOf(QApplication::focusWidget()))
-        AcChkrDgExit();
+      // Leaving the grid for another control of this window posts; a window opened over it
+      // (the account picker of F3, a message) does not, the entry is still being typed.
+      if (e->type() == QEvent::FocusOut && g == AcChkrDg && !AcChkrDg->isAncestorOf(QApplication::focusWidget())) {
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) AcChkrDgExit();
+      }
       return false;
     });
 }
@@ -286,17 +260,7 @@ void TTransForm::BuildVoucherStrip(QWidget* chkr) {
 }
 
 void TTransForm::SetVoucherGridColumns() {
-  auto cols = [](std::initializer_list<std::pair<std::string, std::string>> list) {
-    std::vector<TsDbColumn> out;
-    for (const auto& [field, title] : list) {
-      TsDbColumn c;
-      c.FieldName = field;
-      c.TitleCaption = title.empty() ? field : title;
-      out.push_back(c);
-    }
-    return out;
-  };
-  AcDg->SetColumns(cols({{FldAcDate, ""},
+  AcDg->SetColumns(Columns({{FldAcDate, ""},
                          {FldAcDayNo, "日張"},
                          {FldDebitMny, ""},
                          {FldCreditMny, ""},
@@ -308,7 +272,7 @@ void TTransForm::SetVoucherGridColumns() {
                          {FldAcYm, ""},
                          {"DepNo", "部門編號"},
                          {"OrgCoNo", "原公司編號"}}));
-  AcChkrDg->SetColumns(cols({{FldAcItemNo, ""},   {FldIncDec, ""},       {FldAcNo, ""},
+  AcChkrDg->SetColumns(Columns({{FldAcItemNo, ""},   {FldIncDec, ""},       {FldAcNo, ""},
                              {FldDrCr, ""},       {FldAcName, ""},       {FldNote, ""},
                              {FldMny, ""},        {"Ce", "立沖"},         {"MnyLeft", "未沖金額"},
                              {"FlowNo", "流量代號"}, {"FlowName", "流量名稱"}, {"Tax", "營業稅額"},

@@ -1,9 +1,19 @@
 // The small builders the ledger window's pages share.
 #pragma once
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
@@ -38,5 +48,45 @@ inline TsEdit* Edit(QWidget* parent, const char* name, int width) {
 }
 
 inline QLabel* Label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
+
+inline QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(name);
+  return b;
+}
+
+// Runs a handler for the events of one control; true from it eats the event.
+class EventHook : public QObject {
+ public:
+  EventHook(QObject* target, std::function<bool(QEvent*)> f) : QObject(target), f_(std::move(f)) {
+    target->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override { return f_(e); }
+
+ private:
+  std::function<bool(QEvent*)> f_;
+};
+
+// A column at least as wide as its title in the title's font, so no title is cut.
+inline void FitTitle(TsDbColumn& c) {
+  const QFontMetrics fm(c.TitleFont.ToQFont());
+  c.Width = std::max(c.Width, fm.horizontalAdvance(QString::fromStdString(c.TitleCaption)) + 10);
+}
+
+// Grid columns from (field, title) pairs; an empty title shows the field name. A date column
+// is wide enough for a whole date.
+inline std::vector<TsDbColumn> Columns(std::initializer_list<std::pair<std::string, std::string>> list) {
+  std::vector<TsDbColumn> out;
+  for (const auto& [field, title] : list) {
+    TsDbColumn c;
+    c.FieldName = field;
+    c.TitleCaption = title.empty() ? field : title;
+    const bool date = field.find("日期") != std::string::npos || (field.size() > 4 && field.ends_with("Date"));
+    if (date) c.Width = 80;
+    FitTitle(c);
+    out.push_back(c);
+  }
+  return out;
+}
 
 }  // namespace transui

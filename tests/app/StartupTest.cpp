@@ -210,3 +210,63 @@ TEST(StartUp, DemoFolderStartsWithTheDemoUser) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo folder's books: the chart, the company's accounts and three months of vouchers to
+// today, each header equal to its entries and numbered by the rules; a second start adds
+// nothing.
+TEST(StartUp, DemoFolderGetsItsBooksOnce) {
+  QTemporaryDir tmp;
+  const std::string dir = tmp.path().toStdString() + "/QuillonDemo";
+  quillon_entry::CreateDemo(dir);
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(dir));
+  const auto probe = TBaseDm::CurrentPrinterIndex;
+  TBaseDm::CurrentPrinterIndex = [] { return 0; };
+  SetUtilClock([] { return QDateTime(QDate(2020, 3, 20), QTime(9, 0)); });
+  {
+    TestDialogs dlg;
+    quillon_entry::CreateForms();
+    auto rows = [](const std::string& sql) {
+      TsQuery q(AcDm->Data());
+      std::vector<std::string> out;
+      if (!q.OpenSql(sql, {})) return q.SqlError().empty() ? out : std::vector<std::string>{"error " + q.SqlError()};
+      for (q.First(); !q.Eof(); q.Next()) {
+        std::string row;
+        for (int i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + Trim(q.Fields(i).AsString());
+        out.push_back(row);
+      }
+      return out;
+    };
+    for (int run = 0; run < 2; ++run) {
+      quillon_entry::FillDemoBooks(*TransForm);
+      EXPECT_EQ(rows("select count(*), sum(case when 可輸入 = '1' then 1 else 0 end) from Ano"),
+                std::vector<std::string>{"19|13"});
+      EXPECT_EQ(rows("select count(*) from Ano where substr(科目, 1, 1) between '1' and '6' and length(科目) = 1"),
+                std::vector<std::string>{"6"});
+      EXPECT_EQ(rows("select ThisIoAcno, SumIoAcno, CashAcno from Co where CoNo = '1'"),
+                std::vector<std::string>{"3301|3302|1101"});
+      // The 5th, 15th and 25th of January to March 2020 up to the 20th, each with a receipt, a
+      // payment and a transfer.
+      EXPECT_EQ(rows("select 傳票年月, count(*), min(傳票月張), max(傳票月張), count(distinct InputTp) from Ac "
+                     "group by 傳票年月 order by 傳票年月"),
+                (std::vector<std::string>{"10901|9|1|9|3", "10902|9|1|9|3", "10903|6|1|6|3"}));
+      EXPECT_EQ(rows("select 傳票日期, group_concat(傳票日張) from Ac where 傳票日期 = ' 1090105' group by 傳票日期"),
+                std::vector<std::string>{"1090105|1,2,3"});
+      EXPECT_EQ(rows("select count(*) from Ac a where 借方金額 <> 貸方金額 or 借方金額 <= 0 or 借方金額 <> "
+                     "(select sum(金額) from AcChkr c where c.CoNo = a.CoNo and c.Tp = a.Tp and c.傳票日期 = a.傳票日期 "
+                     "and c.傳票日張 = a.傳票日張 and c.借貸 = '借')"),
+                std::vector<std::string>{"0"});
+      EXPECT_EQ(rows("select count(*) from AcChkr"), std::vector<std::string>{"48"});
+    }
+    quillon_entry::FreeForms();
+    LoggedIn = false;
+    EXPECT_EQ(dlg->Messages(), std::vector<std::string>{});
+  }
+  SetUtilClock(nullptr);
+  TBaseDm::CurrentPrinterIndex = probe;
+  QDir::setCurrent(previous);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // The ledger window shell offscreen: showing before and after login, dates, hidden and
 // organisation pages, captions, grid repair, the wheel, the message page, closing, layout.
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -322,6 +323,13 @@ TEST_F(TransTest, LayoutOfThePages) {
   const auto problems = CheckPageLayout(trans->Page("ChkrTs"), "Trans_ChkrTs_TwEng1");
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
   EXPECT_GE(trans->Pgc->tabBar()->tabRect(0).height(), 50);
+  // No title of the entry grid is cut.
+  const auto& cols = trans->AcChkrDg->Columns();
+  for (int i = 0; i < static_cast<int>(cols.size()); ++i) {
+    const QString title = QString::fromStdString(cols[static_cast<size_t>(i)].TitleCaption);
+    EXPECT_GE(trans->AcChkrDg->columnWidth(i), QFontMetrics(cols[static_cast<size_t>(i)].TitleFont.ToQFont()).horizontalAdvance(title))
+        << title.toStdString();
+  }
   const auto whole = CheckPageLayout(trans, "Trans_TwEng1");
   EXPECT_TRUE(whole.empty()) << ::testing::PrintToString(whole);
   UiLangTag.clear();

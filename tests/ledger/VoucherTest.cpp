@@ -8,92 +8,15 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
-#include "data/AcChkrFieldRules.h"
-#include "data/LookupCmd.h"
+#include "data/Pickers.h"
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
 #include "tests/fixtures/LayoutCheck.h"
-#include "tests/ledger/TransFixture.h"
+#include "tests/ledger/VoucherFixture.h"
 
 namespace {
-
-class VoucherTest : public TransTest {
- protected:
-  void TearDown() override {
-    InstallLookupCmd(nullptr);
-    lookups.reset();
-    TransTest::TearDown();
-  }
-  std::unique_ptr<TLookupCmd> lookups;
-  // Company 1 (青松, cash account 1101 unless told) on 2020-01-05, its chart, the window shown.
-  void Open(const std::string& cashAcNo = "1101") {
-    SetUtilClock([] { return QDateTime(QDate(2020, 1, 5), QTime(9, 0)); });
-    Start();
-    InstallAcChkrFieldRules(*ac);
-    lookups = std::make_unique<TLookupCmd>(*ac, *dm);
-    InstallLookupCmd(lookups.get());
-    AddCompany("1", "青松", {{"CashAcno", cashAcNo}});
-    for (const auto& [no, side] : {std::pair{"1101", "借"}, {"4101", "貸"}, {"5101", "借"}})
-      AddRow("Ano.db", {{"CoNo", "1"}, {"Tp", "A"}, {FldAcNo, no}, {FldAcName, std::string("科目") + no}, {"正項方", side},
-                        {"可輸入", "1"}});
-    MakeWindow();
-    Show();
-  }
-  void Voucher(const std::string& co, const std::string& date, int dayNo, const std::string& ym = "") {
-    AddRow("Ac.DB", {{"CoNo", co},
-                     {"Tp", "A"},
-                     {FldAcDate, date},
-                     {FldAcDayNo, std::to_string(dayNo)},
-                     {FldAcYm, ym.empty() ? date.substr(0, 6) : ym},
-                     {FldAcMonNo, std::to_string(dayNo)}});
-  }
-  void Type(QLineEdit* e, const std::string& text) {
-    e->clear();
-    QTest::keyClicks(e, QString::fromStdString(text));
-    QTest::keyClick(e, Qt::Key_Return);
-    QApplication::processEvents();
-  }
-  // The browsed headers as date/dayNo.
-  std::vector<std::string> Shown() {
-    std::vector<std::string> out;
-    TsTable& a = ac->Ac_;
-    a.First();
-    for (; !a.Eof(); a.Next()) out.push_back(Trim(a.FieldByName(FldAcDate).AsString()) + "/" + a.FieldByName(FldAcDayNo).AsString());
-    return out;
-  }
-  void Click(QAbstractButton* b) {
-    QTest::mouseClick(b, Qt::LeftButton);
-    QApplication::processEvents();
-  }
-  // A new voucher of kind (0 現收, 1 現支, 2 轉帳) on today with the entries, posted.
-  void NewVoucher(int kind, const std::vector<std::tuple<std::string, std::string, double>>& entries) {
-    Click(trans->Ac_InputTpItems[kind]);
-    Click(trans->NewAcBn);
-    TsTable& c = ac->AcChkr_;
-    bool first = true;
-    for (const auto& [acNo, side, mny] : entries) {
-      if (!first) c.Append();
-      first = false;
-      c.FieldByName(FldAcNo).SetAsString(acNo);
-      c.FieldByName(FldDrCr).SetAsString(side);
-      c.FieldByName(FldMny).SetAsFloat(mny);
-      c.Post();
-    }
-  }
-  // Rows of a query on the data folder, each as its columns joined by "|".
-  std::vector<std::string> Rows(const std::string& sql) {
-    TsQuery q(base->dbm);
-    std::vector<std::string> out;
-    if (!q.OpenSql(sql, {})) return q.SqlError().empty() ? out : std::vector<std::string>{"error " + q.SqlError()};
-    for (q.First(); !q.Eof(); q.Next()) {
-      std::string row;
-      for (int i = 0; i < q.FieldCount(); ++i) row += (i ? "|" : "") + Trim(q.Fields(i).AsString());
-      out.push_back(row);
-    }
-    return out;
-  }
-};
 
 TEST_F(VoucherTest, DayMonthAndRangeBrowses) {
   Open();
@@ -561,6 +484,62 @@ TEST_F(VoucherTest, LockDateRefusesNewAndDelete) {
   EXPECT_EQ(Rows("select count(*) from AcChkr"), (std::vector<std::string>{"2"}));
   EXPECT_EQ(Rows("select count(*) from Ac"), (std::vector<std::string>{"1"}));
   LockAcYmd.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// F3 in the entry grid opens the account picker on the entry's 科目; the picked account
+// fills the entry by its normal side, its remark's bank account, or the parent refusal.
+TEST_F(VoucherTest, F3TakesTheAccountPickedInThePicker) {
+  Open();
+  AddRow("Ano.db", {{"CoNo", "1"}, {"Tp", "A"}, {FldAcNo, "41"}, {FldAcName, "收入"}, {"正項方", "貸"}, {"可輸入", "0"}});
+  AddRow("Ano.db", {{"CoNo", "1"}, {"Tp", "A"}, {FldAcNo, "1102"}, {FldAcName, "銀行存款"}, {"正項方", "借"},
+                    {"可輸入", "1"}, {"備註", "銀帳123"}});
+  TPickers pickers(*lookups, TPickers::LeadingOnly{});
+  lookups->SetWindows(&pickers);
+  NewVoucher(2, {{"5101", "借", 100}});
+  struct Case {
+    const char* acNo;    // typed before F3: the picker opens on it
+    const char* drCr;    // 借貸 before F3
+    bool pick;           // Enter in the picker, else it is closed
+    std::string after;   // 科目|科目名稱|借貸|增減|銀行帳號 after F3
+    std::string message;
+  };
+  const Case cases[] = {
+      {"4101", "", true, "4101|科目4101|貸|+|", ""},
+      {"4101", "借", true, "4101|科目4101|借|-|", ""},
+      {"1102", "", true, "1102|銀行存款|借|+|123", ""},
+      {"41", "借", true, "41|收入|借||", "41 是母科目 不可輸入"},
+      {"4101", "", false, "4101||||", ""},
+  };
+  TsTable& c = ac->AcChkr_;
+  for (const Case& k : cases) {
+    dlg->Clear();
+    c.Append();
+    c.FieldByName(FldAcNo).SetAsString(k.acNo);
+    c.FieldByName(FldDrCr).SetAsString(k.drCr);
+    std::string openedOn;
+    QTimer::singleShot(0, [&] {
+      TAcnoForm& f = pickers.Acno();
+      openedOn = f.Dg->DataSet()->FieldByName(FldAcNo).AsString();
+      if (k.pick)
+        QTest::keyClick(f.Dg, Qt::Key_Return);
+      else
+        f.reject();
+    });
+    trans->AcChkrDg->setFocus();
+    QTest::keyClick(trans->AcChkrDg, Qt::Key_F3);
+    EXPECT_EQ(openedOn, k.acNo);
+    std::string after;
+    for (const std::string& f : {FldAcNo, FldAcName, FldDrCr, FldIncDec, FldBankAccNo})
+      after += (after.empty() ? "" : "|") + Trim(c.FieldByName(f).AsString());
+    EXPECT_EQ(after, k.after) << k.acNo << "/" << k.drCr;
+    EXPECT_EQ(Messages(), k.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{k.message});
+    c.Cancel();
+  }
+  lookups->SetWindows(nullptr);
 }
 
 }  // namespace

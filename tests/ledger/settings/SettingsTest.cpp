@@ -296,7 +296,9 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       // The voucher page's browse boxes and its offset-window switch.
       "AcPieceNo1Ed", "AcPieceNo2Ed", "Trans_QryMonEd", "Trans_QryDate1Ed", "Trans_QryDate2Ed", "AcAutoEraseChk",
       // The roster page's search, dates, edit switch and rare-name edit.
-      "Flow_FindEd", "Flow_New_FlowNoHeadEd", "Flow_CalcDay1Ed", "Flow_CalcDay2Ed", "Flow_EditChk", "Flow_Utf8Ed"};
+      "Flow_FindEd", "Flow_New_FlowNoHeadEd", "Flow_CalcDay1Ed", "Flow_CalcDay2Ed", "Flow_EditChk", "Flow_Utf8Ed",
+      // The cashier pick's date switch and the offsets panel's boxes.
+      "IoPickDateChk", "PaidRec_EditChk", "AcInv_EditChk", "EraseRep_AllAcNoChk"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
