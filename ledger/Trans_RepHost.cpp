@@ -1,5 +1,6 @@
 // The ledger window as the printed forms see it.
 #include <QCheckBox>
+#include <QLineEdit>
 
 #include "foundation/BaseDmUnit.h"
 #include "foundation/PaperSet.h"
@@ -11,3 +12,16 @@ std::string TTransForm::HostRepFoot() const { return ::RepFoot; }
 std::string TTransForm::HostPaperName() const { return ::PaperName; }
 void TTransForm::HostMsg(const std::string& line) { AddMsg(line); }
 void TTransForm::HostCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
+
+bool TTransForm::HostPrnDate() const {
+  auto* c = Ctl<QCheckBox>("Rep_PrnDateChk");
+  return c && c->isChecked();
+}
+int TTransForm::HostBottomMarginMm() const {
+  auto* e = Ctl<QLineEdit>("Paper_BottomMarginEd");
+  return e ? StrToIntDef(e->text().toStdString(), 0) : 0;
+}
+double TTransForm::HostDailyLeftMarginMm() const {
+  auto* e = Ctl<QLineEdit>("DailyRep_LeftMarginEd");
+  return e ? SafeStrToFloat(e->text().toStdString(), 5.08) : 5.08;
+}

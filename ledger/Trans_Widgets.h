@@ -1,12 +1,17 @@
 // The small builders the ledger window's pages share.
 #pragma once
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
+
+#include <functional>
 
 namespace transui {
 
@@ -38,5 +43,31 @@ inline TsEdit* Edit(QWidget* parent, const char* name, int width) {
 }
 
 inline QLabel* Label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
+
+// Runs handler with the key of every key press in w before w sees it (Enter as Return).
+class KeyPressHook : public QObject {
+ public:
+  KeyPressHook(QWidget* w, std::function<void(int)> handler) : QObject(w), handler_(std::move(handler)) {
+    w->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      handler_(key == Qt::Key_Enter ? Qt::Key_Return : key);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(int)> handler_;
+};
+
+inline void OnKeyPress(QWidget* w, std::function<void(int)> handler) { new KeyPressHook(w, std::move(handler)); }
+
+inline QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(name);
+  return b;
+}
 
 }  // namespace transui

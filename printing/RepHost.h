@@ -21,6 +21,11 @@ class TRepHost {
   // The window's message memo and caption, where forms report what they did.
   virtual void HostMsg(const std::string& line) = 0;
   virtual void HostCaption(const std::string& text) = 0;
+
+  // The journal and chart-of-accounts lists (DailyRep, AnoRep).
+  virtual bool HostPrnDate() const = 0;               // 日期時間 (Rep_PrnDateChk): print date and time
+  virtual int HostBottomMarginMm() const = 0;         // 底距 (Paper_BottomMarginEd), 0 when no number
+  virtual double HostDailyLeftMarginMm() const = 0;   // 日記帳左距 (DailyRep_LeftMarginEd), 5.08 when no number
 };
 
 // The installed host, or null when no work window is open.
