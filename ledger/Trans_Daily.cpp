@@ -177,7 +177,7 @@ void TTransForm::BuildDailyPage() {
                       {nullptr, "出納別", nullptr},     {nullptr, "S1", nullptr},
                       {nullptr, "S2", nullptr},         {nullptr, "S3", nullptr},
                       {nullptr, "S4", nullptr},         {nullptr, "S5", nullptr},
-                      {&FldFirmNo, nullptr, "廠商編號"}, {&FldDepNo, nullptr, "部門編號"}};
+                      {nullptr, "FirmNo", "廠商編號"}, {&FldDepNo, nullptr, "部門編號"}};
   std::vector<TsDbColumn> columns;
   for (const Col& c : cols) {
     TsDbColumn col;
@@ -469,7 +469,7 @@ void TTransForm::Daily_ExcelBnClick() {
   for (d.First(); !d.Eof(); d.Next()) {
     const double mny = Num(d, FldMny);
     const bool debit = AcIsDebitSide(Str(d, FldDrCr));
-    const std::string firmNo = Str(d, FldFirmNo);
+    const std::string firmNo = Str(d, "FirmNo");
     std::string fullName;
     if (!firmNo.empty()) {
       auto it = fullNames.find(firmNo);

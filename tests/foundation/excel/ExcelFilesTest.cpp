@@ -11,72 +11,17 @@
 #include <vector>
 
 #include "foundation/ExcelFiles.h"
+#include "tests/fixtures/SheetReadBack.h"
 #include "tests/fixtures/TestDialogs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
-
-// Parses LibreOffice's CSV: ";" separated, text cells in double quotes (a quoted field is
-// returned with a leading "T:" so that text and number cells can be told apart).
-Rows ParseCsv(const std::string& text) {
-  Rows rows(1);
-  std::string field;
-  bool quoted = false, inQuotes = false;
-  auto endField = [&] {
-    rows.back().push_back(quoted ? "T:" + field : field);
-    field.clear();
-    quoted = false;
-  };
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (inQuotes) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        inQuotes = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      inQuotes = quoted = true;
-    } else if (c == ';') {
-      endField();
-    } else if (c == '\n' || c == '\r') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      endField();
-      rows.emplace_back();
-    } else {
-      field += c;
-    }
-  }
-  if (!field.empty() || quoted) endField();
-  if (rows.back().empty()) rows.pop_back();
-  return rows;
-}
-
-// Converts an .xlsx to CSV with LibreOffice (";" separated, UTF-8, every text cell quoted).
-std::string ToCsv(const fs::path& xlsx, const fs::path& outDir) {
-  std::string profile = "file:///tmp/lo-profile-quillon-" + std::to_string(::getpid());
-  std::string cmd = "timeout 120 soffice -env:UserInstallation=" + profile +
-                    " --headless --convert-to 'csv:Text - txt - csv (StarCalc):59,34,76,1,,0,true' --outdir '" +
-                    outDir.string() + "' '" + xlsx.string() + "' >/dev/null 2>&1";
-  int rc = std::system(cmd.c_str());
-  fs::remove_all("/tmp/lo-profile-quillon-" + std::to_string(::getpid()));
-  if (rc != 0) return "";
-  std::ifstream in(outDir / (xlsx.stem().string() + ".csv"), std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::string CellAt(const Rows& rows, size_t r, size_t c) {
-  if (r >= rows.size() || c >= rows[r].size()) return "";
-  return rows[r][c];
-}
+using sheettest::CellAt;
+using sheettest::ParseCsv;
+using sheettest::Rows;
+using sheettest::ToCsv;
 
 class ExcelFileTest : public ::testing::Test {
  protected:
