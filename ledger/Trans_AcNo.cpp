@@ -420,10 +420,15 @@ void TTransForm::CopyAnoBnClick() {
     ui::Dialogs().Message("公司編號[" + toCo + "] 不存在");
     return;
   }
-  int existing = 0;
-  if (src.OpenSql("select count(*) from Ano where Cono = :Co and Tp = :Tp", {db::Value(toCo), db::Value(toTp)}))
-    existing = static_cast<int>(src.Fields(0).AsInteger());
-  src.Close();
+  auto count = [&src](const std::string& co, const std::string& tp) {
+    int n = 0;
+    if (src.OpenSql("select count(*) from Ano where Cono = :Co and Tp = :Tp", {db::Value(co), db::Value(tp)}))
+      n = static_cast<int>(src.Fields(0).AsInteger());
+    src.Close();
+    return n;
+  };
+  if (count(fromCo, fromTp) == 0) return;
+  const int existing = count(toCo, toTp);
   const bool itself = fromCo == toCo && fromTp == toTp;
   if (existing > 0 && !itself) {
     const std::string target = "[" + toCo + "][" + toTp + "]";
