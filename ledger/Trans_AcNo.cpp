@@ -201,7 +201,6 @@ void TTransForm::EraseShowBnClick() {
 void TTransForm::Ano_EditChkClick() {
   const bool edit = Ano_EditChk->isChecked();
   AnoDg->ReadOnly = !edit;
-  AnoDg->setEditTriggers(edit ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
 }
 
 // ---------------------------------------------------------------------------------------

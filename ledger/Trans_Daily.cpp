@@ -365,7 +365,6 @@ void TTransForm::DailyEditChkClick() {
   const bool edit = DailyEditChk->isChecked();
   DailyDg->ReadOnly = !edit;
   DailyDg->setSelectionBehavior(edit ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
-  DailyDg->setEditTriggers(edit ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
 }
 
 // ---------------------------------------------------------------------------------------
