@@ -294,7 +294,11 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       // The shell's edits that each showing fills.
       "TransDayEd", "Budg_Day1Ed", "Budg_Day2Ed", "RsReceipt_YearEd", "RsReceipt_YearNoteEd",
       // The voucher page's browse boxes and its offset-window switch.
-      "AcPieceNo1Ed", "AcPieceNo2Ed", "Trans_QryMonEd", "Trans_QryDate1Ed", "Trans_QryDate2Ed", "AcAutoEraseChk"};
+      "AcPieceNo1Ed", "AcPieceNo2Ed", "Trans_QryMonEd", "Trans_QryDate1Ed", "Trans_QryDate2Ed", "AcAutoEraseChk",
+      // The journal page's view, filter and edit controls, the chart page's and its copy's.
+      "Daily_ViewRg", "Daily_AcDaynoEd", "Daily_NoteEd", "Daily_AcnoEd", "Daily_Acno2Ed", "Daily_DateStartEd",
+      "Daily_DateEndEd", "Daily_FlowNo1Ed", "Daily_FlowNo2Ed", "Daily_DepNo1Ed", "Daily_DepNo2Ed", "DailyEditChk",
+      "Ano_FindAnoEd", "Ano_QryAcnameEd", "Ano_EditChk", "CopyFromCoNoEd", "CopyFromTpEd", "CopyToCoNoEd", "CopyToTpEd"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
@@ -314,6 +318,7 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
   }
   for (TsRadioGroup* r : form->findChildren<TsRadioGroup*>()) {
     const std::string name = r->objectName().toStdString();
+    if (notStored.count(name)) continue;
     r->SetItemIndex((r->ItemIndex() + 1) % r->Count());
     expected[name] = std::to_string(r->ItemIndex());
   }
