@@ -5,6 +5,7 @@
 // order an account's descendants follow it directly, so one backward walk sees every
 // branch whole before its parent.
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -27,6 +28,19 @@ namespace {
 
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 std::string Str(db::DataSet& ds, const std::string& field) { return ds.FieldByName(field).AsString(); }
+
+// Runs f each time the page is shown.
+class ShowHook : public QObject {
+ public:
+  ShowHook(QWidget* page, std::function<void()> f) : QObject(page), f_(std::move(f)) { page->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Show) f_();
+    return false;
+  }
+
+ private:
+  std::function<void()> f_;
+};
 
 bool IsPrefixOf(const std::string& parent, const std::string& code) {
   return code.size() > parent.size() && code.compare(0, parent.size(), parent) == 0;
@@ -104,8 +118,13 @@ void TTransForm::BuildAcNoPage() {
   ReAdju2Bn = NamedButton(again, "ReAdju2Bn", "損益表");
   al->addWidget(ReAdjuBn);
   al->addWidget(ReAdju2Bn);
-  ReAdjuBn->setEnabled(static_cast<bool>(ReAdjuBnClickHook));
-  ReAdju2Bn->setEnabled(static_cast<bool>(ReAdju2BnClickHook));
+  // The statements install their generators when the program starts, after this window.
+  auto enableGenerators = [this] {
+    ReAdjuBn->setEnabled(static_cast<bool>(ReAdjuBnClickHook));
+    ReAdju2Bn->setEnabled(static_cast<bool>(ReAdju2BnClickHook));
+  };
+  enableGenerators();
+  new ShowHook(page, enableGenerators);
   second->addWidget(again);
   second->addStretch(1);
 

@@ -165,6 +165,22 @@ TEST_F(AcNoTest, ChartCopyBetweenPairs) {
             (std::vector<std::string>{"1101", "4101"}));
 }
 
+TEST_F(AcNoTest, StatementTemplateButtonsFollowTheirHooks) {
+  OpenChart(tree);
+  EXPECT_FALSE(trans->ReAdjuBn->isEnabled());
+  EXPECT_FALSE(trans->ReAdju2Bn->isEnabled());
+  ShowPage("ChkrTs");
+  std::vector<std::string> calls;
+  TTransForm::ReAdjuBnClickHook = [&](TTransForm&) { calls.push_back("A"); };
+  TTransForm::ReAdju2BnClickHook = [&](TTransForm&) { calls.push_back("B"); };
+  ShowPage("AcNoTs");
+  Click(trans->ReAdjuBn);
+  Click(trans->ReAdju2Bn);
+  TTransForm::ReAdjuBnClickHook = nullptr;
+  TTransForm::ReAdju2BnClickHook = nullptr;
+  EXPECT_EQ(calls, (std::vector<std::string>{"A", "B"}));
+}
+
 TEST_F(AcNoTest, Layout) {
   OpenChart(tree);
   const auto problems = CheckPageLayout(trans->Page("AcNoTs"), "Trans_AcNoTs_Chart");
