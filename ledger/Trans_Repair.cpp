@@ -364,35 +364,50 @@ void TTransForm::CreateAcBnClick(QObject* sender) {
       ac.SetIndexFieldNames("Cono;Tp;" + d + ";" + n);
       ac.OpenIfClosed();
       AcDm->RangeOnPair(ac);
-      long done = 0;
-      for (const Group& g : missing) {
-        std::string date = g.key.first, ym;
-        if (!CheckDate(date, ym, false)) {
-          AddMsg("Date Error :  [" + g.key.first + "] [" + std::to_string(g.key.second));
-          ym = g.key.first.substr(0, 6);
+      // One transaction for the run: a refused header rolls back to its own savepoint, and
+      // what was created before a refusal or an error is kept (committed below).
+      db::Database& data = AcDm->Data();
+      data.StartTransaction();
+      try {
+        long done = 0;
+        for (const Group& g : missing) {
+          std::string date = g.key.first, ym;
+          if (!CheckDate(date, ym, false)) {
+            AddMsg("Date Error :  [" + g.key.first + "] [" + std::to_string(g.key.second));
+            ym = g.key.first.substr(0, 6);
+          }
+          const int64_t monNo = ++monthNo[ym];
+          ac.Append();  // a refusal of the new-row rules ends the run here
+          try {
+            ac.FieldByName("Cono").SetAsString(CurCoNo);
+            ac.FieldByName("Tp").SetAsString(CurTp);
+            ac.FieldByName(FldAcMonNo).SetAsInteger(monNo);
+            ac.FieldByName(d).SetAsString(g.key.first);
+            ac.FieldByName(n).SetAsInteger(g.key.second);
+            ac.FieldByName(FldInputDate).SetAsString(g.inputDate);
+            ac.FieldByName(FldInputTime).SetAsString(g.inputTime);
+            ac.FieldByName(FldNote).SetAsString(g.note);
+            ac.FieldByName(FldDebitMny).SetAsFloat(g.debit);
+            ac.FieldByName(FldCreditMny).SetAsFloat(g.credit);
+            ac.Post();
+            log(Format("new AC : [%s] [%d]   月張:[%d]", g.key.first, static_cast<int>(g.key.second), static_cast<int>(monNo)));
+            ++created;
+          } catch (const std::exception&) {
+            if (ac.State() != db::DataSetState::Browse) ac.Cancel();
+            log("產生傳票失敗");
+          }
+          guard.Step(++done, static_cast<long>(missing.size()));
         }
-        const int64_t monNo = ++monthNo[ym];
-        ac.Append();  // a refusal of the new-row rules ends the run here
+      } catch (...) {
+        if (ac.State() != db::DataSetState::Browse) ac.Cancel();
         try {
-          ac.FieldByName("Cono").SetAsString(CurCoNo);
-          ac.FieldByName("Tp").SetAsString(CurTp);
-          ac.FieldByName(FldAcMonNo).SetAsInteger(monNo);
-          ac.FieldByName(d).SetAsString(g.key.first);
-          ac.FieldByName(n).SetAsInteger(g.key.second);
-          ac.FieldByName(FldInputDate).SetAsString(g.inputDate);
-          ac.FieldByName(FldInputTime).SetAsString(g.inputTime);
-          ac.FieldByName(FldNote).SetAsString(g.note);
-          ac.FieldByName(FldDebitMny).SetAsFloat(g.debit);
-          ac.FieldByName(FldCreditMny).SetAsFloat(g.credit);
-          ac.Post();
-          log(Format("new AC : [%s] [%d]   月張:[%d]", g.key.first, static_cast<int>(g.key.second), static_cast<int>(monNo)));
-          ++created;
+          data.Commit();
         } catch (const std::exception&) {
-          if (ac.State() != db::DataSetState::Browse) ac.Cancel();
-          log("產生傳票失敗");
+          if (data.InTransaction()) data.Rollback();
         }
-        guard.Step(++done, static_cast<long>(missing.size()));
+        throw;
       }
+      data.Commit();
     } catch (const db::EAbort&) {
     } catch (const std::exception& e) {
       if (ac.Active() && ac.State() != db::DataSetState::Browse) ac.Cancel();
