@@ -325,8 +325,8 @@ void TTransForm::BuildOtherPages() {
     }
     return top;
   };
-  datedPage("DailyTs", {&Daily_YearSe, &Daily_MonthSe, &Daily_DaySe}, {"Daily_YearSe", "Daily_MonthSe", "Daily_DaySe"},
-            &DailyDg, "DailyDg");
+  BuildDailyPage();
+  BuildAcNoPage();
   datedPage("RmnyTs", {&Rmny_YearSe, &Rmny_MonSe}, {"Rmny_YearSe", "Rmny_MonSe"}, nullptr, nullptr);
   datedPage("CalcTs", {}, {}, &TestDg, "TestDg");
   datedPage("DetailTs", {}, {}, &DetailDg, "DetailDg");

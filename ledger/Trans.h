@@ -50,6 +50,10 @@ class TsRadioGroup;
 namespace roster {
 class TFlowPage;
 }
+namespace printing {
+class TDailyRep;
+class TAnoRep;
+}  // namespace printing
 
 // TransFormReady (the ledger data module's) is set when this window has been created.
 extern bool TransFormReady;
@@ -78,6 +82,8 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   bool HostUsbPrinter() const override;
   int HostOutBin() const override;
   double HostAcRepBandWidthMm() const override;
+  int HostBottomMarginMm() const override;
+  double HostDailyLeftMarginMm() const override;
 
   // Hooks the later subsystems fill; until then they do nothing (the SQL console's button
   // stays disabled while QryFormHook is empty).
@@ -442,6 +448,81 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // Opens the bottom panel on tab, or closes it when it is open.
   void TogglePaidRecPanel(QWidget* tab);
   std::unique_ptr<TPaidRecList> paidRep_;
+
+  // Journal page (Trans_Daily.cpp): lists, filters, prints and exports the pair's entries
+  // through AcDm's Daily_.
+  // -------------------------------------------------------------------------------------
+ public:
+  TsRadioGroup* Daily_ViewRg = nullptr;  // 不 限, 全 年, 某 月, 一 天, 單 張
+  TsEdit* Daily_AcDaynoEd = nullptr;
+  QComboBox* DailyKeyBox = nullptr;
+  TsEdit *Daily_NoteEd = nullptr, *Daily_AcnoEd = nullptr, *Daily_Acno2Ed = nullptr;
+  TsEdit *Daily_DateStartEd = nullptr, *Daily_DateEndEd = nullptr;
+  TsEdit *Daily_FlowNo1Ed = nullptr, *Daily_FlowNo2Ed = nullptr, *Daily_DepNo1Ed = nullptr, *Daily_DepNo2Ed = nullptr;
+  QPushButton *DailyQryBn = nullptr, *DailyQryBn2 = nullptr, *DailyFindAnoBn = nullptr, *DailyRepBn = nullptr;
+  QPushButton *Daily_ExcelBn = nullptr, *Daily_Prn2TextBn = nullptr;
+  QCheckBox* DailyEditChk = nullptr;
+  // The last journal print (its report stays for a look at its pages).
+  std::shared_ptr<printing::TDailyRep> DailyRep;
+
+  void Daily_ViewRgClick();
+  void DailyKeyBoxChange();
+  void Daily_DateEdKeyDown(TsEdit* sender, int key);
+  // 查詢 (DailyQryBn) or 還原 (any other sender).
+  void DailyQryBnClick(QObject* sender);
+  void DailyDgKeyDown(int& key);
+  void DailyFindAnoBnClick();
+  void DailyEditChkClick();
+  void DailyRepBnClick();
+  void Daily_ExcelBnClick();
+  void Daily_Prn2TextBnClick();
+  // FullName of the vendor (Firm.DB) with that number; empty when none.
+  void GetFirmFullName(const std::string& firmNo, std::string& fullName);
+
+  // Chart-of-accounts page (Trans_AcNo.cpp) on AcDm's Ano_, with the chart copy.
+  // -------------------------------------------------------------------------------------
+  // The statement templates' generators (重新產生 資產負債表 / 損益表); their buttons stay
+  // disabled while a hook is empty.
+  static inline std::function<void(TTransForm&)> ReAdjuBnClickHook;
+  static inline std::function<void(TTransForm&)> ReAdju2BnClickHook;
+  TsEdit *Ano_FindAnoEd = nullptr, *Ano_QryAcnameEd = nullptr;
+  TsDbGrid* AnoDg = nullptr;
+  TsDbNavigator* AnoDn = nullptr;
+  QCheckBox* Ano_EditChk = nullptr;
+  QPushButton *RcalcBn = nullptr, *Ano_ChkCanInputBn = nullptr, *UpdateChkrBn = nullptr, *AnoRepBn = nullptr;
+  QPushButton *Ano_Prn2TxtBn = nullptr, *EraseShowBn = nullptr, *CopyAcNoBn = nullptr;
+  QPushButton *ReAdjuBn = nullptr, *ReAdju2Bn = nullptr;
+  TsEdit *CopyFromCoNoEd = nullptr, *CopyFromTpEd = nullptr, *CopyToCoNoEd = nullptr, *CopyToTpEd = nullptr;
+  std::shared_ptr<printing::TAnoRep> AnoRep;
+
+  void Ano_FindAnoEdKeyDown(int key);
+  void Ano_QryAcnameEdKeyDown(int key);
+  void AnoDgKeyDown(int& key);
+  void EraseShowBnClick();
+  void RcalcBnClick();
+  void Ano_ChkCanInputBnClick();
+  void UpdateChkrBnClick();
+  void AnoRepBnClick();
+  void Ano_Prn2TxtBnClick();
+  void Ano_EditChkClick();
+  void CopyAnoBnClick();
+
+  // Journal repair tools (Trans_Repair.cpp), besides the three of 設定 declared above.
+  // -------------------------------------------------------------------------------------
+  // Rebuilds missing voucher headers from their entries. With the compare page's
+  // CmpBackup_CopyToLocalBn as sender: the range of its CmpBackup_AcDate1Ed / 2Ed, lines
+  // into its CmpMo, nothing asked or shown.
+  void CreateAcBnClick(QObject* sender);
+  void FillAcNameBnClick();
+  void ReFill_FolwnoBnClick();
+
+ private:
+  void BuildDailyPage();
+  void BuildAcNoPage();
+  // The repair buttons of 3.122 in the settings page's repair box.
+  void BuildRepairButtons(QWidget* box);
+  // Both text exports: false (after the message naming file and lines) when a write failed.
+  bool WriteTextLines(const std::string& fileName, const std::vector<std::string>& lines);
 };
 
 extern TTransForm* TransForm;

@@ -366,6 +366,7 @@ void TTransForm::BuildBatchPage() {
     v->addWidget(ok);
     v->addWidget(fill);
     v->addWidget(sync);
+    BuildRepairButtons(g);
     connect(ok, &QPushButton::clicked, this, [this] { Ac_OkChkBnClick(); });
     connect(fill, &QPushButton::clicked, this, [this] { Fill_TransYmBnClick(); });
     connect(sync, &QPushButton::clicked, this, [this] { AcChkr_AcYmBnClick(); });
@@ -824,11 +825,3 @@ void TTransForm::WkPgcLeave(QWidget* leaving) {
       Dm->Flow_.Post();
   }
 }
-
-// ---------------------------------------------------------------------------------------
-// Check and repair buttons: the repair tools fill these.
-// ---------------------------------------------------------------------------------------
-
-void TTransForm::Ac_OkChkBnClick() {}
-void TTransForm::Fill_TransYmBnClick() {}
-void TTransForm::AcChkr_AcYmBnClick() {}

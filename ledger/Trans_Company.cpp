@@ -247,6 +247,3 @@ std::string TTransForm::DetectSumIoConvention() {
   return result;
 }
 
-// The journal unit fills this: the journal's date range follows its spin editors.
-void TTransForm::Daily_YearSeChange() {}
-

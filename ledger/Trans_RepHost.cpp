@@ -32,3 +32,12 @@ std::string TTransForm::HostAcRepPaperName() const { return ::AcRepPaperName; }
 bool TTransForm::HostUsbPrinter() const { return ::UsbPrinter; }
 int TTransForm::HostOutBin() const { return ::OutBin; }
 double TTransForm::HostAcRepBandWidthMm() const { return AcRepBandWidth(); }
+
+int TTransForm::HostBottomMarginMm() const {
+  auto* e = Ctl<QLineEdit>("Paper_BottomMarginEd");
+  return e ? StrToIntDef(e->text().toStdString(), 0) : 0;
+}
+double TTransForm::HostDailyLeftMarginMm() const {
+  auto* e = Ctl<QLineEdit>("DailyRep_LeftMarginEd");
+  return e ? SafeStrToFloat(e->text().toStdString(), 5.08) : 5.08;
+}

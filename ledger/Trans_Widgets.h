@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -17,6 +18,8 @@
 
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
+
+#include <functional>
 
 namespace transui {
 
@@ -87,6 +90,35 @@ inline std::vector<TsDbColumn> Columns(std::initializer_list<std::pair<std::stri
     out.push_back(c);
   }
   return out;
+}
+
+// Runs handler with the key of every key press in w before w sees it (Enter as Return).
+class KeyPressHook : public QObject {
+ public:
+  KeyPressHook(QWidget* w, std::function<void(int)> handler) : QObject(w), handler_(std::move(handler)) {
+    w->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      handler_(key == Qt::Key_Enter ? Qt::Key_Return : key);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(int)> handler_;
+};
+
+inline void OnKeyPress(QWidget* w, std::function<void(int)> handler) { new KeyPressHook(w, std::move(handler)); }
+
+// A button of the window's pages. Not an auto-default one: Enter in an edit of the page
+// runs the edit's handler and must not also click the button last pressed.
+inline QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
 }
 
 }  // namespace transui

@@ -49,6 +49,10 @@ class TRepHost {
   virtual int HostOutBin() const { return 0; }
   // Width of the voucher line band in mm: the settings page's band-width routine.
   virtual double HostAcRepBandWidthMm() const { return 0; }
+
+  // ---- The journal and chart-of-accounts lists (the ledger window's settings) ----
+  virtual int HostBottomMarginMm() const { return 10; }          // 底距 (Paper_BottomMarginEd)
+  virtual double HostDailyLeftMarginMm() const { return 5.08; }  // 日記帳左距 (DailyRep_LeftMarginEd)
 };
 
 // The installed host, or null when no work window is open.

@@ -296,8 +296,8 @@ TEST_F(IoFirmTest, WorkbookReadsBackInLibreOffice) {
   EXPECT_EQ(Messages().back(), xls.string() + " 完成");
   const fs::path xlsx = Dir() / "firms.xlsx";
   ASSERT_TRUE(fs::exists(xlsx));
-  const auto rows = sheet_test::ParseCsv(sheet_test::ToCsv(xlsx, Dir()));
-  using sheet_test::CellAt;
+  const auto rows = sheettest::ParseCsv(sheettest::ToCsv(xlsx, Dir()));
+  using sheettest::CellAt;
   EXPECT_EQ(CellAt(rows, 0, 2), "T:" + RepTitle + "   廠商名冊   ");
   EXPECT_EQ(CellAt(rows, 1, 0), "T:單位名稱 : " + CoName + "  產生日期 : " + TodayYmd + " ");
   EXPECT_EQ(CellAt(rows, 2, 0), "T:廠商編號");

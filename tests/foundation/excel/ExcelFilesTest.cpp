@@ -18,10 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using sheet_test::CellAt;
-using sheet_test::ParseCsv;
-using sheet_test::Rows;
-using sheet_test::ToCsv;
+using sheettest::CellAt;
+using sheettest::ParseCsv;
+using sheettest::Rows;
+using sheettest::ToCsv;
 
 class ExcelFileTest : public ::testing::Test {
  protected:

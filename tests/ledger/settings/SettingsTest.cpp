@@ -298,7 +298,11 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       // The roster page's search, dates, edit switch and rare-name edit.
       "Flow_FindEd", "Flow_New_FlowNoHeadEd", "Flow_CalcDay1Ed", "Flow_CalcDay2Ed", "Flow_EditChk", "Flow_Utf8Ed",
       // The cashier pick's date switch and the offsets panel's boxes.
-      "IoPickDateChk", "PaidRec_EditChk", "AcInv_EditChk", "EraseRep_AllAcNoChk"};
+      "IoPickDateChk", "PaidRec_EditChk", "AcInv_EditChk", "EraseRep_AllAcNoChk",
+      // The journal page's view, filter and edit controls, the chart page's and its copy's.
+      "Daily_ViewRg", "Daily_AcDaynoEd", "Daily_NoteEd", "Daily_AcnoEd", "Daily_Acno2Ed", "Daily_DateStartEd",
+      "Daily_DateEndEd", "Daily_FlowNo1Ed", "Daily_FlowNo2Ed", "Daily_DepNo1Ed", "Daily_DepNo2Ed", "DailyEditChk",
+      "Ano_FindAnoEd", "Ano_QryAcnameEd", "Ano_EditChk", "CopyFromCoNoEd", "CopyFromTpEd", "CopyToCoNoEd", "CopyToTpEd"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
@@ -318,6 +322,7 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
   }
   for (TsRadioGroup* r : form->findChildren<TsRadioGroup*>()) {
     const std::string name = r->objectName().toStdString();
+    if (notStored.count(name)) continue;
     r->SetItemIndex((r->ItemIndex() + 1) % r->Count());
     expected[name] = std::to_string(r->ItemIndex());
   }
