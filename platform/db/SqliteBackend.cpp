@@ -73,6 +73,7 @@ int BusyWait(void* p, int count) {
 // Tables a statement touches, filled by the authorizer while it compiles.
 struct TableUse {
   std::vector<std::string> read, written;
+  bool attaches = false;  // ATTACH or DETACH: changes what the connection reaches
 
   static void Add(std::vector<std::string>& list, const char* table) {
     for (const auto& t : list)
@@ -87,6 +88,10 @@ int Authorize(void* p, int action, const char* a1, const char* a2, const char* d
   const char* table = nullptr;
   bool write = true;
   switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+      use->attaches = true;
+      return SQLITE_OK;
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
@@ -188,7 +193,8 @@ class SqliteStatement : public Statement {
       default: return Value();
     }
   }
-  bool ReadOnly() const override { return sqlite3_stmt_readonly(st_) != 0; }
+  // The engine counts ATTACH and DETACH as reading; they change the connection, so not here.
+  bool ReadOnly() const override { return sqlite3_stmt_readonly(st_) != 0 && !use_.attaches; }
   const std::vector<std::string>& TablesRead() const override { return use_.read; }
   const std::vector<std::string>& TablesWritten() const override { return use_.written; }
   bool ColumnDef(int i, FieldDef& out) const override;

@@ -116,9 +116,12 @@ TEST_F(QueryTest, ExecSqlCountsRowsAndErrorsLeaveTheQueryClosed) {
 TEST_F(QueryTest, TypedSqlOnlyReadsUnlessAllowed) {
   Query q(*db_);
   q.UserSql = true;
-  q.SetSQL("delete from IoChkr");
-  EXPECT_THROW(q.ExecSQL(), EDatabaseError);
-  q.SetSQL("select count(*) as n from IoChkr");
+  for (const char* sql : {"delete from IoChkr", "attach database ':memory:' as other", "detach database main",
+                          "drop table IoChkr", "create table X (a)"}) {
+    q.SetSQL(sql);
+    EXPECT_THROW(q.ExecSQL(), EDatabaseError) << sql;
+  }
+  q.SetSQL("select count(*) as n from IoChkr where 摘要 <> 'update x'");
   q.Open();
   EXPECT_EQ(q.FieldByName("n").AsInteger(), 3);
   q.AllowWrites = true;
