@@ -19,6 +19,14 @@ bool PrnFlowByMny = false;
 double PrnFlowMny1 = 0, PrnFlowMny2 = 0;
 bool PrnFlowByAcNo = false;
 std::string PrnFlowAcNo1, PrnFlowAcNo2;
+std::string PrnFlowNo1, PrnFlowNo2, PrnFlowZcode1, PrnFlowZcode2;
+bool PrnFlowByGroups = false;
+std::string PrnFlowGroups, PrnFlowPrnOp, PrnFlowPrnValue, PrnFlowTp;
+int PrnFlowAdrsLen = 0;
+bool PrnFlowChkOnly = false;
+bool PrnFlowByMonMny = false;
+double PrnFlowMonMny1 = 0, PrnFlowMonMny2 = 0;
+std::string PrnFlowTagValue;
 
 TDm::TDm(db::Database* data)
     : data_(data ? *data : BaseDm->dbm), defaultWindows_(std::make_unique<TDmWindows>()) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "data/Lookup.h"
 #include "foundation/sTable.h"
@@ -50,6 +51,19 @@ extern bool PrnFlowByMny;
 extern double PrnFlowMny1, PrnFlowMny2;
 extern bool PrnFlowByAcNo;
 extern std::string PrnFlowAcNo1, PrnFlowAcNo2;
+// The roster criteria (trimmed texts; blank: no test): code and postal-code ranges, 指定群組
+// and its text, the print-flag operator (=, <>, >=, <=) and value, the kind, the least
+// address length (0: none), ticked rows only, the monthly-total range (its periods and the
+// readable lines of the criteria are the base module's lists PrnFlowMonStarts, PrnFlowMonEnds
+// and PrnFlowCriteria), and the hit mark the roster filter requires.
+extern std::string PrnFlowNo1, PrnFlowNo2, PrnFlowZcode1, PrnFlowZcode2;
+extern bool PrnFlowByGroups;
+extern std::string PrnFlowGroups, PrnFlowPrnOp, PrnFlowPrnValue, PrnFlowTp;
+extern int PrnFlowAdrsLen;
+extern bool PrnFlowChkOnly;
+extern bool PrnFlowByMonMny;
+extern double PrnFlowMonMny1, PrnFlowMonMny2;
+extern std::string PrnFlowTagValue;
 
 // The company's cash account (CashAcno of Co.DB, trimmed), its 科目名稱, 帳號 and 備註;
 // set by the cashier window's company switch, read by the defaults of a new cashier line.

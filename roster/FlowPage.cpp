@@ -300,6 +300,9 @@ TFlowPage::TFlowPage(QWidget* window, QWidget* flowTs, Kind kind) : QObject(wind
   ul->addWidget(Flow_Utf8Bn);
   ul->addStretch(1);
 
+  BuildQueryPage();
+  if (ledger) LeaveQueryMode = [this] { Flow_UnQryBnClick(); };
+
   if (Dm) {
     FlowDg->SetDataSource(&Dm->FlowDs);
     FlowDn->SetDataSource(&Dm->FlowDs);

@@ -78,6 +78,32 @@ class TFlowPage : public QObject {
   // What the roster's new-row rule reads of this page (cashier).
   TFlowNewSettings NewSettings() const;
 
+  // ---- Query page 查詢列印 (FlowQuery.cpp); the cashier's 自訂查詢 ----
+  TsEdit *PrnFlowNo1Ed, *PrnFlowNo2Ed, *PrnFlowZcode1Ed, *PrnFlowZcode2Ed, *PrnFlowPrnEd, *PrnFlowTpEd;
+  TsEdit *PrnFlow_AdrsLenEd, *PrnFlowGroupsEd, *PrnFlow_AcDate1Ed, *PrnFlow_AcDate2Ed;
+  TsEdit *PrnFlow_AcNo1Ed = nullptr, *PrnFlow_AcNo2Ed = nullptr, *PrnFlow_Mny1Ed = nullptr, *PrnFlow_Mny2Ed = nullptr;
+  TsEdit *PrnFlow_MonMny1Ed = nullptr, *PrnFlow_MonMny2Ed = nullptr;
+  TsRadioGroup* PrnFlowPrnRg;  // =, <>, >=, <=
+  QCheckBox* Flow_PrnChkOnly;
+  QCheckBox* PrnFlowGroupsChk = nullptr;     // ledger: 指定群組
+  QCheckBox* FlowQry_MultiPcChk = nullptr;   // ledger: SQL mode (never shown)
+  QLabel* FlowQryLb = nullptr;
+  QPushButton *Flow_QryBn = nullptr, *Flow_UnQryBn = nullptr, *Flow_RunSqlBn = nullptr, *FlowSqlBn = nullptr;
+  QPlainTextEdit* Flow_QryMo;
+  QPlainTextEdit* EmailMo = nullptr;
+
+  // Reads the page into the criteria; false (the date routine has said why) on a wrong date.
+  bool ReadFlowQueryCriteria();
+  // 單機查詢: marks the hits in the roster; the number of hits, -1 when nothing ran.
+  int Flow_QryBnClick();
+  void FlowQueryFilter(db::DataSet& ds, bool& accept) const;
+  void FlowQueryEntryFilter(db::DataSet& ds, bool& accept) const;
+  void Flow_UnQryBnClick();
+  // 執行SQL (惟讀): the rows of a typed read-only statement; their count, -1 when refused.
+  int Flow_RunSqlBnClick();
+  // The cashier's generator: the roster statement of the criteria into Flow_QryMo.
+  bool FlowSqlBnClick();
+
   // ---- Handlers ----
   void FlowKeyBoxChange();
   void Flow_FindEdKeyDown();
@@ -112,6 +138,8 @@ class TFlowPage : public QObject {
   int KeyItem() const;
   void BindPlain();
   void OpenOnPair();
+  void BuildQueryPage();
+  bool EntryPasses(const std::string& date, double amount, const std::string& acNo) const;
 
   QWidget* window_;
   Kind kind_;

@@ -111,7 +111,7 @@ std::unique_ptr<Statement> Query::PrepareChecked(Connection& c, const std::strin
     throw;
   }
   if (UserSql && !AllowWrites && !st->ReadOnly()) {
-    lastError_ = "Only statements that read data may run here";
+    lastError_ = kOnlyReadsMessage;
     throw EDatabaseError(lastError_);
   }
   return st;

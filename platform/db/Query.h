@@ -36,6 +36,9 @@ struct Param {
   void Clear() { value = Value(); }
 };
 
+// The error a typed statement that would write gets where only reading is allowed.
+inline constexpr const char* kOnlyReadsMessage = "Only statements that read data may run here";
+
 class Query : public DataSet {
  public:
   Query();
