@@ -297,6 +297,11 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       "AcPieceNo1Ed", "AcPieceNo2Ed", "Trans_QryMonEd", "Trans_QryDate1Ed", "Trans_QryDate2Ed", "AcAutoEraseChk",
       // The roster page's search, dates, edit switch and rare-name edit.
       "Flow_FindEd", "Flow_New_FlowNoHeadEd", "Flow_CalcDay1Ed", "Flow_CalcDay2Ed", "Flow_EditChk", "Flow_Utf8Ed",
+      // The roster query page's criteria.
+      "PrnFlowNo1Ed", "PrnFlowNo2Ed", "PrnFlowZcode1Ed", "PrnFlowZcode2Ed", "PrnFlowPrnEd", "PrnFlowTpEd",
+      "PrnFlow_AdrsLenEd", "PrnFlowGroupsEd", "PrnFlow_AcDate1Ed", "PrnFlow_AcDate2Ed", "PrnFlow_AcNo1Ed",
+      "PrnFlow_AcNo2Ed", "PrnFlow_Mny1Ed", "PrnFlow_Mny2Ed", "PrnFlow_MonMny1Ed", "PrnFlow_MonMny2Ed",
+      "Flow_PrnChkOnly", "PrnFlowGroupsChk", "FlowQry_MultiPcChk", "PrnFlowPrnRg",
       // The cashier pick's date switch and the offsets panel's boxes.
       "IoPickDateChk", "PaidRec_EditChk", "AcInv_EditChk", "EraseRep_AllAcNoChk",
       // The journal page's view, filter and edit controls, the chart page's and its copy's.
