@@ -322,24 +322,7 @@ void TTransForm::BuildOtherPages() {
   fl->addWidget(FlowDg, 1);
   fl->addWidget(FlowAcChkrDg, 1);
 
-  QWidget* notes = Page("TktTs");
-  auto* nl = new QHBoxLayout;
-  PageLayout(notes)->addLayout(nl);
-  Ac_SakMail_AttachList = new QListWidget(notes);
-  Ac_SakMail_AttachList->setObjectName("Ac_SakMail_AttachList");
-  Ac_SakMail_AttachList->setMaximumHeight(80);
-  nl->addWidget(Ac_SakMail_AttachList, 1);
-  auto* nb = new QVBoxLayout;
-  nl->addLayout(nb);
-  SakMail_AttachBn = new QPushButton(QString::fromUtf8("附加檔案"), notes);
-  SakMail_AttachBn->setObjectName("SakMail_AttachBn");
-  SakMail_ListDelBn = new QPushButton(QString::fromUtf8("刪除附加檔"), notes);
-  SakMail_ListDelBn->setObjectName("SakMail_ListDelBn");
-  nb->addWidget(SakMail_AttachBn);
-  nb->addWidget(SakMail_ListDelBn);
-  PageLayout(notes)->addStretch(1);
-  connect(SakMail_AttachBn, &QPushButton::clicked, this, [this] { SakMail_AttachBnClick(); });
-  connect(SakMail_ListDelBn, &QPushButton::clicked, this, [this] { SakMail_ListDelBnClick(); });
+  BuildNotesPage();
 
   std::tie(RsReceipt_YearEd, RsReceipt_YearNoteEd) =
       EditPairRow(Page("ReportTs"), "收據年度", {"RsReceipt_YearEd", 60}, {"RsReceipt_YearNoteEd", 180});
@@ -510,6 +493,7 @@ void TTransForm::SetDateSpins() {
 
 void TTransForm::FormShow() {
   if (!LoggedIn) return;
+  TktConnectNoteWindow();
   setWindowTitle(kTitle);
   // The side panels start collapsed; the offsets sub-page opens them.
   ExtPgc->setVisible(false);

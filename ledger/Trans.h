@@ -363,6 +363,44 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   char AcIndexOrder() const;
   // Posts a pending row of t; a refusal cancels that row's change. False when refused.
   bool PostPending(db::DataSet& t);
+  // Notes page (Trans_Tkt.cpp)
+  // -------------------------------------------------------------------------------------
+  // The page works on the cashier module's register Tkt_ and its links TktRel_; the rows'
+  // rules are the module's. The filter, the prints, the account check, the export and the
+  // mail are the page's handlers.
+ public:
+  TsEdit *TktDayEd = nullptr, *TktDay2Ed = nullptr, *TktMadeDayEd = nullptr, *TktMadeDay2Ed = nullptr;
+  TsEdit *TktChkDayEd = nullptr, *TktChkDay2Ed = nullptr, *TktCancelDayEd = nullptr, *TktCancelDay2Ed = nullptr;
+  TsEdit *TktNoEd = nullptr, *TktNoEd2 = nullptr, *PayBankAccEd = nullptr, *TktPickEd = nullptr;
+  TsEdit *TktFlowNoEd = nullptr, *PayeeEd = nullptr, *TktAcnoEd = nullptr, *Tkt_FirmNoEd = nullptr;
+  TsEdit *TktnoFindED = nullptr, *TktRepNoEd = nullptr;
+  TsRadioGroup *TktRg1 = nullptr, *TktRg3 = nullptr, *TktRg4 = nullptr;
+  QComboBox* TktKeyBox = nullptr;
+  QPushButton *TktPrnBn = nullptr, *TkRepBn = nullptr, *Tkt_ChkAcnoBn = nullptr, *TktModifiedBn = nullptr;
+  QPushButton *Tkt_ExcelBn = nullptr, *Tkt_EmailBn = nullptr;
+  QCheckBox *TktRep_TktDayChk = nullptr, *TktRep_BankAccChk = nullptr;
+  TsDbGrid *Ac_TktDg = nullptr, *Ac_TktRelDg = nullptr;
+  TsDbNavigator *TktDn = nullptr, *TktRelDn = nullptr;
+
+  // The notes filter; false when a date was refused (its message shown).
+  bool TktFilter();
+  void TktKeyBoxChange();
+  void TktnoFindEDKeyDown();
+  void TktPrnBnClick();
+  void TkRepBnClick();
+  void Tkt_ChkAcnoBnClick();
+  void TktModifiedBnClick();
+  void Tkt_ExcelBnClick();
+  void Tkt_EmailBnClick();
+  // The note window shows its register order in this page's key box.
+  void TktConnectNoteWindow();
+  // What the notes forms read of this window.
+  bool HostTktRepDueDate() const override;
+  bool HostTktRepBankAcc() const override;
+  bool HostRepPrnDate() const override;
+
+ private:
+  void BuildNotesPage();
 
 };
 

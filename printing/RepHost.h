@@ -21,6 +21,14 @@ class TRepHost {
   // The window's message memo and caption, where forms report what they did.
   virtual void HostMsg(const std::string& line) = 0;
   virtual void HostCaption(const std::string& text) = 0;
+
+  // ---- Notes list (TktRep) ----
+  // The ledger window's boxes, whichever window prints the list: 明細表要印到期日
+  // (TktRep_TktDayChk) and 明細表要印銀行帳戶 (TktRep_BankAccChk).
+  virtual bool HostTktRepDueDate() const = 0;
+  virtual bool HostTktRepBankAcc() const = 0;
+  // 日期時間 (Rep_PrnDateChk): the print date and time in the page header.
+  virtual bool HostRepPrnDate() const = 0;
 };
 
 // The installed host, or null when no work window is open.
