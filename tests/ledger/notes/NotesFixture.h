@@ -25,12 +25,13 @@ class NotesTest : public TransTest {
     std::string payee = "甲", acNo = "2121", bankAcc{}, tick{}, flowNo{}, firmNo{}, ourAcc{};
   };
   // Company 1 and the window on its notes page. Dates are ROC dates of 113 (2024).
-  void Open(std::map<std::string, std::string> company = {}) {
+  void Open(std::map<std::string, std::string> company = {}, const std::string& initLines = "") {
     SetUtilClock([] { return QDateTime(QDate(2024, 6, 5), QTime(9, 0)); });
-    Start();
+    Start(initLines);
     company["SrcEmail"] = company.count("SrcEmail") ? company["SrcEmail"] : "boss@127.0.0.1";
     company["TrgEmail"] = company.count("TrgEmail") ? company["TrgEmail"] : "clerk@example.org";
     company["RepFoot"] = "製表：青松會計";
+    company["RepTitle"] = "青松教會";
     AddCompany("1", "青松", company);
     MakeWindow();
     Show();
