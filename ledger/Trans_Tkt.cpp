@@ -508,9 +508,11 @@ void TTransForm::Tkt_ExcelBnClick() {
       setWindowTitle(QString::number(++n));
     }
     reg.First();
-  } catch (...) {
+  } catch (const std::exception& e) {
     reg.EnableControls();
-    throw;
+    sheet.Close();
+    ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
+    return;
   }
   reg.EnableControls();
   if (sheet.Close()) ui::Dialogs().Message(fileName + " 完成");
