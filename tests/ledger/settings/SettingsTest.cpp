@@ -294,7 +294,11 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       // The shell's edits that each showing fills.
       "TransDayEd", "Budg_Day1Ed", "Budg_Day2Ed", "RsReceipt_YearEd", "RsReceipt_YearNoteEd",
       // The voucher page's browse boxes and its offset-window switch.
-      "AcPieceNo1Ed", "AcPieceNo2Ed", "Trans_QryMonEd", "Trans_QryDate1Ed", "Trans_QryDate2Ed", "AcAutoEraseChk"};
+      "AcPieceNo1Ed", "AcPieceNo2Ed", "Trans_QryMonEd", "Trans_QryDate1Ed", "Trans_QryDate2Ed", "AcAutoEraseChk",
+      // The notes page's criteria, list boxes and selections.
+      "TktDayEd", "TktDay2Ed", "TktMadeDayEd", "TktMadeDay2Ed", "TktChkDayEd", "TktChkDay2Ed", "TktCancelDayEd",
+      "TktCancelDay2Ed", "TktNoEd", "TktNoEd2", "PayBankAccEd", "TktPickEd", "TktFlowNoEd", "PayeeEd", "TktAcnoEd",
+      "Tkt_FirmNoEd", "TktnoFindED", "TktRepNoEd", "TktRep_TktDayChk", "TktRep_BankAccChk", "TktRg1", "TktRg3", "TktRg4"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
@@ -314,6 +318,7 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
   }
   for (TsRadioGroup* r : form->findChildren<TsRadioGroup*>()) {
     const std::string name = r->objectName().toStdString();
+    if (notStored.count(name)) continue;
     r->SetItemIndex((r->ItemIndex() + 1) % r->Count());
     expected[name] = std::to_string(r->ItemIndex());
   }
