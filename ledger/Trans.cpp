@@ -732,16 +732,18 @@ void TTransForm::DocBnClick(QAbstractButton* sender) {
 // What the modules ask of the window
 // ---------------------------------------------------------------------------------------
 
-void TTransForm::SakMail_AttachBnClick() {
+void TTransForm::SakMail_AttachBnClick(QListWidget* list) {
+  if (!list) list = Ac_SakMail_AttachList;
   const auto file = ui::Dialogs().OpenFile("附加檔案", "");
   if (!file) return;
-  Ac_SakMail_AttachList->addItem(QString::fromStdString(*file + "\r\n"));
+  list->addItem(QString::fromStdString(*file + "\r\n"));
 }
 
-void TTransForm::SakMail_ListDelBnClick() {
-  const int row = Ac_SakMail_AttachList->currentRow();
-  if (row < 0 || !Ac_SakMail_AttachList->currentItem() || !Ac_SakMail_AttachList->currentItem()->isSelected()) return;
-  delete Ac_SakMail_AttachList->takeItem(row);
+void TTransForm::SakMail_ListDelBnClick(QListWidget* list) {
+  if (!list) list = Ac_SakMail_AttachList;
+  const int row = list->currentRow();
+  if (row < 0 || !list->currentItem() || !list->currentItem()->isSelected()) return;
+  delete list->takeItem(row);
 }
 
 std::optional<TFlowNewSettings> TTransForm::FlowNewSettings() const {

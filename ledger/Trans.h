@@ -155,10 +155,11 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void MsgMoClearBnClick();
   void MsgMoTxtBnClick();
   void QryFormBnClick();
-  // 附加檔案: a chosen file becomes one item (the file list as text) of Ac_SakMail_AttachList.
-  void SakMail_AttachBnClick();
-  // 刪除附加檔: removes the selected item; nothing without a selection.
-  void SakMail_ListDelBnClick();
+  // 附加檔案: a chosen file becomes one item (the file list as text) of the list of the page
+  // whose button was pressed (null: the notes page's Ac_SakMail_AttachList).
+  void SakMail_AttachBnClick(QListWidget* list = nullptr);
+  // 刪除附加檔: removes that list's selected item; nothing without a selection.
+  void SakMail_ListDelBnClick(QListWidget* list = nullptr);
   void SumPgcChange();
   void RptTp_EditChkClick();
 

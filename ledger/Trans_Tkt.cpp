@@ -260,8 +260,8 @@ void TTransForm::BuildNotesPage() {
   connect(TktModifiedBn, &QPushButton::clicked, this, [this] { TktModifiedBnClick(); });
   connect(Tkt_ExcelBn, &QPushButton::clicked, this, [this] { Tkt_ExcelBnClick(); });
   connect(Tkt_EmailBn, &QPushButton::clicked, this, [this] { Tkt_EmailBnClick(); });
-  connect(SakMail_AttachBn, &QPushButton::clicked, this, [this] { SakMail_AttachBnClick(); });
-  connect(SakMail_ListDelBn, &QPushButton::clicked, this, [this] { SakMail_ListDelBnClick(); });
+  connect(SakMail_AttachBn, &QPushButton::clicked, this, [this] { SakMail_AttachBnClick(Ac_SakMail_AttachList); });
+  connect(SakMail_ListDelBn, &QPushButton::clicked, this, [this] { SakMail_ListDelBnClick(Ac_SakMail_AttachList); });
 }
 
 void TTransForm::TktConnectNoteWindow() {

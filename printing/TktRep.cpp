@@ -129,7 +129,7 @@ void TTktRepForm::PrintNotesList(const std::string& flowNo, const std::string& s
   // 1. Columns: the two optional ones close up by their widths and gaps.
   auto place = [this](const char* control, int left, int width, bool visible) {
     for (const std::string& name : {std::string(control), TitleOf(control)})
-      if (auto* c = dynamic_cast<report::TextControl*>(TktRep.Find<report::TextControl>(name))) {
+      if (auto* c = TktRep.Find<report::TextControl>(name)) {
         c->left = left;
         c->width = width;
         c->visible = visible;

@@ -124,3 +124,15 @@ TEST(Mail, FailuresSendNothing) {
   EXPECT_EQ(gone.error, "無法讀取附加檔 /nonexistent/a.csv");
   EXPECT_TRUE(sink.Messages().empty());
 }
+
+TEST(Mail, StartTlsWhenTheServerOffersIt) {
+  // The server offers STARTTLS with a certificate nobody vouches for: the client goes for TLS,
+  // refuses the certificate, and nothing is sent in the clear.
+  SmtpSink sink(true);
+  ASSERT_TRUE(sink.Running());
+  const mail::SendResult r = mail::Send(To(sink.Port()), Note());
+  EXPECT_TRUE(r.connected);
+  EXPECT_FALSE(r.sent);
+  EXPECT_NE(r.error.find("certificate"), std::string::npos) << r.error;
+  EXPECT_TRUE(sink.Messages().empty());
+}
