@@ -1,6 +1,7 @@
 // The notes page's filter, order and find on the register of the current pair.
 #include <QRadioButton>
 
+#include "data/TktRules.h"
 #include "tests/fixtures/LayoutCheck.h"
 #include "tests/ledger/notes/NotesFixture.h"
 
@@ -17,6 +18,11 @@ class NotesFilterTest : public NotesTest {
              .voided = " 1130320", .payee = "丙"});
     AddNote({.no = "0004", .ioTp = "收", .due = " 1130405", .issued = " 1130401", .cashed = " 1130420", .payee = "甲"});
     AddNote({.no = "0005", .ioTp = "收", .due = " 1130105"}, "2");  // another company's
+  }
+  void TearDown() override {
+    delete AcTktForm;
+    AcTktForm = nullptr;
+    NotesTest::TearDown();
   }
   // Every criterion back to its start.
   void Clear() {
@@ -97,6 +103,11 @@ TEST_F(NotesFilterTest, AnInvalidDateStopsTheFilterAfterItsMessage) {
 }
 
 TEST_F(NotesFilterTest, OrderByTheKeyBoxAndFindByNumber) {
+  // The window starts on the first key; with none chosen the filter takes the second.
+  EXPECT_EQ(trans->TktKeyBox->currentText().toStdString(), "票據號碼");
+  trans->TktKeyBox->setCurrentIndex(-1);
+  Enter(trans->PayeeEd, "");
+  EXPECT_EQ(dm->Tkt_.IndexFieldNames(), "Cono;Tp;開票日;票據號碼");
   trans->TktRg4->SetItemIndex(2);
   trans->TktKeyBox->setCurrentIndex(trans->TktKeyBox->findText("受款人;票據號碼"));
   Enter(trans->PayeeEd, "");
@@ -111,6 +122,19 @@ TEST_F(NotesFilterTest, OrderByTheKeyBoxAndFindByNumber) {
   EXPECT_EQ(dm->Tkt_.FieldByName(FldTktNo).AsString(), "0004");  // 0003 is voided, hidden
   EXPECT_TRUE(trans->Ac_TktDg->hasFocus());
   EXPECT_EQ(trans->Ac_TktDg->SelectedIndex(), trans->Ac_TktDg->ColumnIndexOf(FldTktNo));
+}
+
+TEST_F(NotesFilterTest, TheNoteWindowShowsItsOrderInTheKeyBox) {
+  TAcTktRules& rules = InstallAcTktRules(*ac);
+  AcTktForm = new TAcTktForm(*ac, *dm, &rules);
+  trans->hide();
+  Show();  // the window connects the note window as it shows
+  Enter(trans->PayeeEd, "");
+  ASSERT_TRUE(AcTktForm->SetNotesKeyBox);
+  AcTktForm->SetNotesKeyBox("開票日;票據號碼");
+  EXPECT_EQ(trans->TktKeyBox->currentText().toStdString(), "開票日;票據號碼");
+  // Shown only: the register keeps the order the note window gave it.
+  EXPECT_EQ(dm->Tkt_.IndexFieldNames(), "Cono;Tp;票據號碼");
 }
 
 TEST_F(NotesFilterTest, PageLayout) {
