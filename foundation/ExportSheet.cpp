@@ -1,5 +1,8 @@
 #include "foundation/ExportSheet.h"
 
+#include <QFileInfo>
+
+#include "foundation/Util_Fun.h"
 #include "platform/codec/Big5.h"
 #include "platform/ui/Dialogs.h"
 
@@ -94,7 +97,7 @@ void TExportSheet::Row(const std::vector<Value>& values) {
       excel_.SetCell(CellName(row, static_cast<int>(i) + 1), v.asText ? "'" + v.text : v.text);
     }
   } else {
-    Line(CsvLine(values));
+    Line(CsvLine(values) + (TrailingComma ? "," : ""));
   }
   ++rows_;
 }
@@ -113,4 +116,12 @@ bool TExportSheet::Close() {
     return false;
   }
   return true;
+}
+
+std::string TExportSheet::NumberedName(const std::string& base, const std::string& extension, int last) {
+  for (int n = 1; n < last; ++n) {
+    std::string name = base + Format("_%2.2d", n) + extension;
+    if (!QFileInfo::exists(QString::fromStdString(name))) return name;
+  }
+  return base + Format("_%2.2d", last) + extension;
 }

@@ -28,6 +28,14 @@ class TExportSheet {
   bool IsCsv() const { return kind_ == Kind::Csv; }
   // The version text the workbook kinds start TExcelFile with ("2000" … "2007").
   const std::string& Version() const { return version_; }
+  // The file ending of the kind: ".xlsx" or ".csv".
+  std::string Extension() const { return IsCsv() ? ".csv" : ".xlsx"; }
+  // CSV: every value is followed by a comma, the last one too.
+  bool TrailingComma = false;
+
+  // base + "_NN" + extension for the first NN from 01 to last whose file does not exist yet
+  // (last when they all do). One file test per number tried.
+  static std::string NumberedName(const std::string& base, const std::string& extension, int last = 300);
 
   // Starts the workbook, or creates (replaces) the CSV file. False when the file cannot be
   // created; the message has been shown.

@@ -331,24 +331,7 @@ void TTransForm::BuildOtherPages() {
   datedPage("CalcTs", {}, {}, &TestDg, "TestDg");
   datedPage("DetailTs", {}, {}, &DetailDg, "DetailDg");
 
-  QWidget* notes = Page("TktTs");
-  auto* nl = new QHBoxLayout;
-  PageLayout(notes)->addLayout(nl);
-  Ac_SakMail_AttachList = new QListWidget(notes);
-  Ac_SakMail_AttachList->setObjectName("Ac_SakMail_AttachList");
-  Ac_SakMail_AttachList->setMaximumHeight(80);
-  nl->addWidget(Ac_SakMail_AttachList, 1);
-  auto* nb = new QVBoxLayout;
-  nl->addLayout(nb);
-  SakMail_AttachBn = new QPushButton(QString::fromUtf8("附加檔案"), notes);
-  SakMail_AttachBn->setObjectName("SakMail_AttachBn");
-  SakMail_ListDelBn = new QPushButton(QString::fromUtf8("刪除附加檔"), notes);
-  SakMail_ListDelBn->setObjectName("SakMail_ListDelBn");
-  nb->addWidget(SakMail_AttachBn);
-  nb->addWidget(SakMail_ListDelBn);
-  PageLayout(notes)->addStretch(1);
-  connect(SakMail_AttachBn, &QPushButton::clicked, this, [this] { SakMail_AttachBnClick(); });
-  connect(SakMail_ListDelBn, &QPushButton::clicked, this, [this] { SakMail_ListDelBnClick(); });
+  BuildNotesPage();
 
   std::tie(RsReceipt_YearEd, RsReceipt_YearNoteEd) =
       EditPairRow(Page("ReportTs"), "收據年度", {"RsReceipt_YearEd", 60}, {"RsReceipt_YearNoteEd", 180});
@@ -522,6 +505,7 @@ void TTransForm::SetDateSpins() {
 
 void TTransForm::FormShow() {
   if (!LoggedIn) return;
+  TktConnectNoteWindow();
   setWindowTitle(kTitle);
   // The side panels start collapsed; the offsets sub-page opens them.
   ExtPgc->setVisible(false);
@@ -760,16 +744,18 @@ void TTransForm::DocBnClick(QAbstractButton* sender) {
 // What the modules ask of the window
 // ---------------------------------------------------------------------------------------
 
-void TTransForm::SakMail_AttachBnClick() {
+void TTransForm::SakMail_AttachBnClick(QListWidget* list) {
+  if (!list) list = Ac_SakMail_AttachList;
   const auto file = ui::Dialogs().OpenFile("附加檔案", "");
   if (!file) return;
-  Ac_SakMail_AttachList->addItem(QString::fromStdString(*file + "\r\n"));
+  list->addItem(QString::fromStdString(*file + "\r\n"));
 }
 
-void TTransForm::SakMail_ListDelBnClick() {
-  const int row = Ac_SakMail_AttachList->currentRow();
-  if (row < 0 || !Ac_SakMail_AttachList->currentItem() || !Ac_SakMail_AttachList->currentItem()->isSelected()) return;
-  delete Ac_SakMail_AttachList->takeItem(row);
+void TTransForm::SakMail_ListDelBnClick(QListWidget* list) {
+  if (!list) list = Ac_SakMail_AttachList;
+  const int row = list->currentRow();
+  if (row < 0 || !list->currentItem() || !list->currentItem()->isSelected()) return;
+  delete list->takeItem(row);
 }
 
 std::optional<TFlowNewSettings> TTransForm::FlowNewSettings() const {

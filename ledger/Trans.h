@@ -177,10 +177,11 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void MsgMoClearBnClick();
   void MsgMoTxtBnClick();
   void QryFormBnClick();
-  // 附加檔案: a chosen file becomes one item (the file list as text) of Ac_SakMail_AttachList.
-  void SakMail_AttachBnClick();
-  // 刪除附加檔: removes the selected item; nothing without a selection.
-  void SakMail_ListDelBnClick();
+  // 附加檔案: a chosen file becomes one item (the file list as text) of the list of the page
+  // whose button was pressed (null: the notes page's Ac_SakMail_AttachList).
+  void SakMail_AttachBnClick(QListWidget* list = nullptr);
+  // 刪除附加檔: removes that list's selected item; nothing without a selection.
+  void SakMail_ListDelBnClick(QListWidget* list = nullptr);
   void SumPgcChange();
   void RptTp_EditChkClick();
 
@@ -397,6 +398,43 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // The voucher print's fonts through the font box hook.
   void Font_AcRep_TitleBnClick();
   void Font_AcRepBnClick();
+  // Notes page (Trans_Tkt.cpp)
+  // -------------------------------------------------------------------------------------
+  // The page works on the cashier module's register Tkt_ and its links TktRel_; the rows'
+  // rules are the module's. The filter, the prints, the account check, the export and the
+  // mail are the page's handlers.
+ public:
+  TsEdit *TktDayEd = nullptr, *TktDay2Ed = nullptr, *TktMadeDayEd = nullptr, *TktMadeDay2Ed = nullptr;
+  TsEdit *TktChkDayEd = nullptr, *TktChkDay2Ed = nullptr, *TktCancelDayEd = nullptr, *TktCancelDay2Ed = nullptr;
+  TsEdit *TktNoEd = nullptr, *TktNoEd2 = nullptr, *PayBankAccEd = nullptr, *TktPickEd = nullptr;
+  TsEdit *TktFlowNoEd = nullptr, *PayeeEd = nullptr, *TktAcnoEd = nullptr, *Tkt_FirmNoEd = nullptr;
+  TsEdit *TktnoFindED = nullptr, *TktRepNoEd = nullptr;
+  TsRadioGroup *TktRg1 = nullptr, *TktRg3 = nullptr, *TktRg4 = nullptr;
+  QComboBox* TktKeyBox = nullptr;
+  QPushButton *TktPrnBn = nullptr, *TkRepBn = nullptr, *Tkt_ChkAcnoBn = nullptr, *TktModifiedBn = nullptr;
+  QPushButton *Tkt_ExcelBn = nullptr, *Tkt_EmailBn = nullptr;
+  QCheckBox *TktRep_TktDayChk = nullptr, *TktRep_BankAccChk = nullptr;
+  TsDbGrid *Ac_TktDg = nullptr, *Ac_TktRelDg = nullptr;
+  TsDbNavigator *TktDn = nullptr, *TktRelDn = nullptr;
+
+  // The notes filter; false when a date was refused (its message shown).
+  bool TktFilter();
+  void TktKeyBoxChange();
+  void TktnoFindEDKeyDown();
+  void TktPrnBnClick();
+  void TkRepBnClick();
+  void Tkt_ChkAcnoBnClick();
+  void TktModifiedBnClick();
+  void Tkt_ExcelBnClick();
+  void Tkt_EmailBnClick();
+  // The note window shows its register order in this page's key box.
+  void TktConnectNoteWindow();
+  // What the notes forms read of this window.
+  bool HostTktRepDueDate() const override;
+  bool HostTktRepBankAcc() const override;
+
+ private:
+  void BuildNotesPage();
 
  private:
   void BuildPrintPage();

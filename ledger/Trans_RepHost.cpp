@@ -41,3 +41,5 @@ double TTransForm::HostDailyLeftMarginMm() const {
   auto* e = Ctl<QLineEdit>("DailyRep_LeftMarginEd");
   return e ? SafeStrToFloat(e->text().toStdString(), 5.08) : 5.08;
 }
+bool TTransForm::HostTktRepDueDate() const { return TktRep_TktDayChk && TktRep_TktDayChk->isChecked(); }
+bool TTransForm::HostTktRepBankAcc() const { return TktRep_BankAccChk && TktRep_BankAccChk->isChecked(); }

@@ -52,9 +52,12 @@ inline TsEdit* Edit(QWidget* parent, const char* name, int width) {
 
 inline QLabel* Label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
 
+// A button of the window's pages. Not an auto-default one: Enter in an edit of the page
+// runs the edit's handler and must not also click the button last pressed.
 inline QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   auto* b = new QPushButton(QString::fromUtf8(caption), parent);
   b->setObjectName(name);
+  b->setAutoDefault(false);
   return b;
 }
 
@@ -112,13 +115,8 @@ class KeyPressHook : public QObject {
 
 inline void OnKeyPress(QWidget* w, std::function<void(int)> handler) { new KeyPressHook(w, std::move(handler)); }
 
-// A button of the window's pages. Not an auto-default one: Enter in an edit of the page
-// runs the edit's handler and must not also click the button last pressed.
 inline QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(name);
-  b->setAutoDefault(false);
-  return b;
+  return Button(parent, name, caption);
 }
 
 }  // namespace transui

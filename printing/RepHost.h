@@ -53,6 +53,12 @@ class TRepHost {
   // ---- The journal and chart-of-accounts lists (the ledger window's settings) ----
   virtual int HostBottomMarginMm() const { return 10; }          // 底距 (Paper_BottomMarginEd)
   virtual double HostDailyLeftMarginMm() const { return 5.08; }  // 日記帳左距 (DailyRep_LeftMarginEd)
+
+  // ---- Notes list (TktRep) ----
+  // The ledger window's boxes, whichever window prints the list: 明細表要印到期日
+  // (TktRep_TktDayChk) and 明細表要印銀行帳戶 (TktRep_BankAccChk).
+  virtual bool HostTktRepDueDate() const { return false; }
+  virtual bool HostTktRepBankAcc() const { return false; }
 };
 
 // The installed host, or null when no work window is open.

@@ -18,6 +18,19 @@
 #include "foundation/CompanyLoad.h"
 #include "platform/report/PreviewDialog.h"
 #include "tests/platform/report/ReportTestUtil.h"
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPrinter>
+#include <QRadioButton>
+
+#include "foundation/CompanyLoad.h"
+#include "platform/codec/Big5.h"
+#include "foundation/RadioGroup.h"
+#include "foundation/sTable_Grid.h"
+#include "printing/TkRep.h"
+#include "printing/TktRep.h"
+#include "tests/fixtures/SmtpSink.h"
 #include "tests/fixtures/StartFolder.h"
 #include "tests/fixtures/TestDialogs.h"
 
@@ -275,4 +288,151 @@ TEST(EndToEnd, PrintedVouchersKeepTheirPrintDateForTheNextRun) {
   EXPECT_TRUE(dlg->Messages().empty());
 }
 
+void AddRow(db::Database& d, const std::string& table, const std::map<std::string, std::string>& fields) {
+  db::Table t(d, table);
+  t.Open();
+  t.Append();
+  for (const auto& [f, v] : fields) t.FieldByName(f).SetAsString(v);
+  t.Post();
+}
+
+std::string PdfText(const QString& pdf) {
+  QProcess p;
+  p.start("pdftotext", {"-layout", pdf, "-"});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+}
+
+// As a user: three cheques entered through the voucher page's note window, then on the notes
+// page the cheques and the list printed to PDF, the list exported, the file attached and
+// mailed; a second run finds the notes.
+TEST(EndToEnd, NotesEnteredPrintedExportedAndMailed) {
+  SmtpSink sink;
+  ASSERT_TRUE(sink.Running());
+  StartFolder start;
+  start.WriteIni("[Init]\n" + start.FolderLines() + "UpdatedVer=" + TTransForm::kFileVersion +
+                 "\nCoName=青松\nSmtpPort=" + std::to_string(sink.Port()) + "\n[Co]\nAcCono=1\nAcTp=A\n");
+  db::Database& data = start.folders.Data();
+  AddRow(data, "Co.DB", {{"CoNo", "1"}, {"Co", "青松"}, {"RepTitle", "青松教會"}, {"RepFoot", "製表：會計"},
+                         {"SrcEmail", "boss@127.0.0.1"}, {"TrgEmail", "clerk@example.org"}});
+  AddRow(data, "Pwd.DB", {{"ID", "u1"}, {"PWD", HashPassword("pw")}, {"NAME", "會計員"}, {"TABSHEETS", "ALL"},
+                          {"DISABLEOBJS", "NONE"}, {"NONEDITOBJS", "NONE"}});
+  AddRow(data, "Ac.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"傳票日期", " 1130605"}, {"傳票日張", "1"}, {"傳票年月", " 11306"},
+                         {"傳票月張", "1"}, {"InputTp", "T"}, {"借方金額", "600"}, {"貸方金額", "600"}});
+  AddRow(data, "AcChkr.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"傳票日期", " 1130605"}, {"傳票日張", "1"}, {"傳票項號", "1"},
+                             {"科目", "5101"}, {"科目名稱", "費用"}, {"借貸", "借"}, {"金額", "600"}, {"傳票年月", " 11306"}});
+  AddRow(data, "AcChkr.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"傳票日期", " 1130605"}, {"傳票日張", "1"}, {"傳票項號", "2"},
+                             {"科目", "2121"}, {"科目名稱", "應付票據"}, {"借貸", "貸"}, {"金額", "600"}, {"傳票年月", " 11306"}});
+  AddRow(data, "BankAc.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"帳號", "1234567"}, {"帳戶名稱", "銀存-台銀"}, {"科目", "1113"}});
+  QTemporaryDir work;
+  TestDialogs dlg;
+  const std::string exported = work.path().toStdString() + "/青松_票據_" + Trim(TodayDate("", "")) + "_01.csv";
+  dlg->PickOpen(exported);
+  QPrinter chequePrinter(QPrinter::HighResolution), listPrinter(QPrinter::HighResolution);
+  for (auto [printer, name] : {std::pair{&chequePrinter, "cheques.pdf"}, std::pair{&listPrinter, "list.pdf"}}) {
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(work.filePath(name));
+  }
+
+  quillon_entry::CreateForms();
+  QlnForm->show();
+  LogIn();
+  std::vector<std::string> cheques;
+  WhileShown(TransForm, [&] {
+    TTransForm& t = *TransForm;
+    // The voucher of the day, its notes account entry, the note window.
+    // (Enter in the date box: the window's key handler, as the edit's key filter calls it.)
+    t.TransDayEd->setText("1130605");
+    t.TransDayEdKeyDown(t.TransDayEd, Qt::Key_Return);
+    TsTable& entries = AcDm->AcChkr_;
+    ASSERT_TRUE(entries.Locate(FldAcItemNo, {db::Value(2)}));
+    t.AcTktBn->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(AcTktForm->isVisible());
+    AcTktForm->findChild<QLineEdit*>("AcTktPrevNoEd")->setText("0097");
+    const std::pair<const char*, double> notes[] = {{"甲公司", 100}, {"乙公司", 200}, {"丙公司", 300}};
+    for (const auto& [payee, mny] : notes) {
+      AcTktForm->findChild<QPushButton*>("AcRelTkt_InsBn")->click();
+      AcDm->AcRelTkt_.FieldByName(FldMnyTp).SetAsString("票付");
+      AcDm->AcRelTkt_.FieldByName(FldMny).SetAsFloat(mny);
+      AcTktForm->findChild<QPushButton*>("AcTkt_InsBn")->click();
+      AcDm->AcTkt_.FieldByName(FldPayee).SetAsString(payee);
+      AcDm->AcTkt_.FieldByName(FldDueDate).SetText("1130705");
+      AcDm->AcTkt_.FieldByName(FldPayBankAccNo).SetText("1234567");
+      AcDm->AcTkt_.Post();
+    }
+    AcTktForm->close();
+    // The notes page: 應付, 未兌, 有效, the first cheque number, straight to the PDF printer.
+    t.Pgc->setCurrentWidget(t.Page("TktTs"));
+    QApplication::processEvents();
+    t.noPreviewChk->setChecked(true);
+    TkRepForm = new TTkRepForm;
+    TkRepForm->TkRep.SetPrinter(&chequePrinter);
+    TktRepForm = new TTktRepForm;
+    TktRepForm->TktRep.SetPrinter(&listPrinter);
+    QTest::mouseClick(t.TktRg1->Button(1), Qt::LeftButton);
+    QTest::mouseClick(t.TktRg3->Button(1), Qt::LeftButton);
+    QTest::mouseClick(t.TktRg4->Button(1), Qt::LeftButton);
+    t.TktRepNoEd->setFocus();
+    QTest::keyClicks(t.TktRepNoEd, "0098");
+    t.TkRepBn->click();
+    for (const auto& p : TkRepForm->TkRep.Model().pages)
+      if (auto* no = p.FindControl("TkRep_TktNoLb")) cheques.push_back(no->text);
+    t.TktPrnBn->click();
+    // Export as CSV into the current folder, attach the file, mail it.
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(work.path());
+    t.ExcelRg->SetItemIndex(4);
+    t.Tkt_ExcelBn->click();
+    QDir::setCurrent(oldDir);
+    t.SakMail_AttachBn->click();
+    t.Tkt_EmailBn->click();
+    delete TkRepForm;
+    TkRepForm = nullptr;
+    delete TktRepForm;
+    TktRepForm = nullptr;
+  });
+  QlnForm->TransBn->click();
+  quillon_entry::FreeForms();
+  EXPECT_EQ(cheques, (std::vector<std::string>{"0098", "0099", "0100"}));
+  EXPECT_EQ(dlg->Messages(), (std::vector<std::string>{exported + " 完成", "[1A] Email 傳送完畢 : clerk@example.org"}));
+  const std::string chequesPdf = PdfText(work.filePath("cheques.pdf")), listPdf = PdfText(work.filePath("list.pdf"));
+  EXPECT_NE(chequesPdf.find("參佰元整"), std::string::npos) << chequesPdf;
+  for (const char* text : {"甲公司", "乙公司", "丙公司", "台銀"}) EXPECT_NE(listPdf.find(text), std::string::npos) << text;
+  EXPECT_EQ(listPdf.find("銀存-"), std::string::npos) << listPdf;
+  EXPECT_NE(listPdf.find("製表：會計"), std::string::npos) << listPdf;
+  // The sink holds the message with the file.
+  const auto got = sink.Messages();
+  ASSERT_EQ(got.size(), 1u);
+  const MimeParts mime(got[0].data);
+  ASSERT_EQ(mime.parts.size(), 2u);
+  QFile file(QString::fromStdString(exported));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(mime.parts[1].body)), bytes);
+  EXPECT_NE(codec::Big5ToUtf8(bytes.toStdString()).find("甲公司"), std::string::npos);
+
+  // A new run of the program on the same folder finds the notes on the page.
+  dlg->Clear();
+  CurCoNo = "1";
+  quillon_entry::CreateForms();
+  QlnForm->show();
+  LogIn();
+  std::vector<std::string> listed;
+  WhileShown(TransForm, [&] {
+    TransForm->Pgc->setCurrentWidget(TransForm->Page("TktTs"));
+    TransForm->PayeeEd->setFocus();
+    QTest::keyClick(TransForm->PayeeEd, Qt::Key_Return);
+    TsTable& reg = Dm->Tkt_;
+    for (reg.First(); !reg.Eof(); reg.Next())
+      listed.push_back(reg.FieldByName(FldTktNo).AsString() + " " + reg.FieldByName(FldPayee).AsString() + " " +
+                       FormatMoney(reg.FieldByName(FldMny).AsFloat(), 0));
+  });
+  QlnForm->TransBn->click();
+  quillon_entry::FreeForms();
+  LoggedIn = false;
+  EXPECT_EQ(listed, (std::vector<std::string>{"0098 甲公司 100", "0099 乙公司 200", "0100 丙公司 300"}));
+}
+
 }  // namespace
+

@@ -105,3 +105,30 @@ TEST(ExportSheet, UnwritableCsvIsReportedAndRefused) {
 }
 
 }  // namespace
+
+TEST(ExportSheet, NumberedNameTakesTheFirstFreeNumberOfItsKind) {
+  const fs::path dir = TempName("numbered");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string base = (dir / "青松_票據_1130605").string();
+  for (const char* taken : {"_01.csv", "_02.csv", "_01.xls"}) std::ofstream(base + taken) << "x";
+  EXPECT_EQ(TExportSheet::NumberedName(base, ".csv"), base + "_03.csv");
+  EXPECT_EQ(TExportSheet::NumberedName(base, ".xlsx"), base + "_01.xlsx");
+  // All taken: the last number, written over.
+  EXPECT_EQ(TExportSheet::NumberedName(base, ".csv", 2), base + "_02.csv");
+  fs::remove_all(dir);
+}
+
+TEST(ExportSheet, CsvTrailingCommaEndsEveryRow) {
+  TestDialogs dlg;
+  const fs::path out = TempName("trailing.csv");
+  TExportSheet s("CSV");
+  s.TrailingComma = true;
+  ASSERT_TRUE(s.Open(out.string()));
+  s.Titles("標題", "第二行");
+  s.Headers({"甲", "乙"});
+  s.Row({{"1"}, {"a\"b"}});
+  ASSERT_TRUE(s.Close());
+  EXPECT_EQ(codec::Big5ToUtf8(ReadFile(out)), "標題\r\n第二行\r\n\r\n甲,乙\r\n\"1\",\"a\"\"b\",\r\n");
+  fs::remove(out);
+}

@@ -307,7 +307,11 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       // The journal page's view, filter and edit controls, the chart page's and its copy's.
       "Daily_ViewRg", "Daily_AcDaynoEd", "Daily_NoteEd", "Daily_AcnoEd", "Daily_Acno2Ed", "Daily_DateStartEd",
       "Daily_DateEndEd", "Daily_FlowNo1Ed", "Daily_FlowNo2Ed", "Daily_DepNo1Ed", "Daily_DepNo2Ed", "DailyEditChk",
-      "Ano_FindAnoEd", "Ano_QryAcnameEd", "Ano_EditChk", "CopyFromCoNoEd", "CopyFromTpEd", "CopyToCoNoEd", "CopyToTpEd"};
+      "Ano_FindAnoEd", "Ano_QryAcnameEd", "Ano_EditChk", "CopyFromCoNoEd", "CopyFromTpEd", "CopyToCoNoEd", "CopyToTpEd",
+      // The notes page's criteria, list boxes and selections.
+      "TktDayEd", "TktDay2Ed", "TktMadeDayEd", "TktMadeDay2Ed", "TktChkDayEd", "TktChkDay2Ed", "TktCancelDayEd",
+      "TktCancelDay2Ed", "TktNoEd", "TktNoEd2", "PayBankAccEd", "TktPickEd", "TktFlowNoEd", "PayeeEd", "TktAcnoEd",
+      "Tkt_FirmNoEd", "TktnoFindED", "TktRepNoEd", "TktRep_TktDayChk", "TktRep_BankAccChk", "TktRg1", "TktRg3", "TktRg4"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
