@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "data/DmUnit.h"
+#include "data/IoTktForm.h"
+#include "data/Pickers.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/JobGuard.h"
 #include "foundation/MyRegistry.h"
@@ -72,6 +74,8 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   BuildSettingsPage();
   BuildMessagePage();
   BuildMaintenancePages();
+  BuildQryPage();
+  BuildHelpButtons();
 
   // The pair kept in the settings file; the company switch writes it back.
   {
@@ -97,6 +101,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   // The wheel moves grids one row, as in the ledger window (one filter for the program).
   InstallWheelToArrow();
   QlnIoWindow = this;
+  OrgSwitch();
 }
 
 TIoForm::~TIoForm() {
@@ -144,6 +149,7 @@ void TIoForm::FormShow() {
   IoCoBnClick();
   // After the tables are open: a grid takes its columns from its table.
   EnsureGridColumns();
+  SetBankAccTypePickList("BankAccDg");
 }
 
 void TIoForm::done(int result) {
@@ -153,6 +159,11 @@ void TIoForm::done(int result) {
 }
 
 void TIoForm::FormClose() {
+  if (AcnoForm) {
+    if (AcnoForm->KeepOpenChk) AcnoForm->KeepOpenChk->setChecked(false);
+    AcnoForm->close();
+  }
+  if (IoTktForm) IoTktForm->close();
   // A date range of the voucher page is dropped: the next showing starts on the whole pair.
   if (Dm && Dm->Io_.Active()) TDm::RangeOnPair(Dm->Io_);
   SaveWindowSettings();

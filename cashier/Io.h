@@ -14,8 +14,14 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
+class QAbstractButton;
 class QCheckBox;
+class QGridLayout;
+class TCbn;
+struct TsCellCanvas;
+struct TsCellState;
 class QPlainTextEdit;
 class TsDbGrid;
 class TsDbNavigator;
@@ -66,6 +72,48 @@ class TIoForm : public QDialog {
   // 刪整張: after two confirmations the lines and the header go in one write; a voucher any
   // of whose lines still has note links is refused whole.
   void IoDelBnClick();
+
+  // ---- Voucher page: dates, notes, invoices, copies, descriptions (Io_VoucherTools.cpp) ----
+  QPushButton *IoDayBn, *TktBn, *InvBn, *IoCopyBn, *CopyIoBn, *UpdateIoNoteBn, *IoChkr_Note2TktBn;
+  TCbn* Cbn3;
+  // "IoDg" while the header grid has the focus; the module's header change handler reads it.
+  std::string IoFocusedGrid;
+  void IoDayBnClick();
+  void TktBnClick();
+  void InvBnClick();
+  void IoCopyBnClick();
+  void CopyIoBnClick();
+  void UpdateIoNoteBnClick();
+  void IoChkr_Note2TktBnClick();
+  // F3 the notes, F4 a field from the previous line, Ctrl+F4 from a line named by number.
+  void IoChkrDgKeyDown(int& key, Qt::KeyboardModifiers shift);
+  void IoChkrDgCopyColumn(bool chosen);
+  void IoDgCellAttr(TsCellCanvas& canvas, const TsCellState& state);
+  void IoDgEnter();
+  void IoDgExit();
+  void RepaintIoDg();
+  // The 金額別 pick list of the line grid for a voucher type (收, 支, 轉, 全).
+  static const std::vector<std::string>& MnyTpPickList(const std::string& type);
+  // The help buttons "?" of the pages: the help text whose key is the button's hint.
+  std::vector<QAbstractButton*> HelpButtons;
+  void DocBnClick(QAbstractButton* sender);
+  // For "BankAccDg" only: the 帳戶性質 column offers 現, 活, 支, 定, 劃, 信.
+  void SetBankAccTypePickList(const std::string& gridName);
+  // Controls of one organisation only, shown and enabled by the organisation's name.
+  void OrgSwitch();
+
+  // ---- Query page (Qry, Io_Qry.cpp) ----
+  TsEdit *sQuery1Ed, *QryTableNameEd, *QryTableEd;
+  QPlainTextEdit* sQuery1Mo;
+  QPushButton *ExecSqlBn, *SqlBn, *QryTableBn;
+  TCbn* Cbn10;
+  TsDbNavigator* IoQryDn;
+  TsDbGrid* IoQryDg;
+  // 執行 runs the typed statement with writes allowed; 查詢 opens it only when it reads.
+  void ExecSqlBnClick();
+  void SqlBnClick();
+  // The typed filter on 票據 (Tkt_) or 日記帳 (IoDaily_); any other name does nothing.
+  void QryTableBnClick();
 
   // ---- What the cashier module asks of this window ----
   std::string IoTypeText() const;
@@ -120,6 +168,10 @@ class TIoForm : public QDialog {
   void BuildSettingsPage();
   void BuildMessagePage();
   void BuildMaintenancePages();
+  void BuildQryPage();
+  void BuildVoucherTools(QGridLayout* grid);
+  void BuildHelpButtons();
+  TCbn* HelpButton(QWidget* page, const char* name, const char* hint);
   void BuildVoucherGrids(class QGridLayout* grid);
   void WireTables();
 
