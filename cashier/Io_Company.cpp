@@ -32,6 +32,12 @@ struct Wiring {
 };
 
 void Wire(TsTable& t, const Wiring& w) {
+  // The grids on the table read its rows once, when it stands on its range.
+  struct Quiet {
+    TsTable& t;
+    explicit Quiet(TsTable& table) : t(table) { t.DisableControls(); }
+    ~Quiet() { t.EnableControls(); }
+  } quiet(t);
   t.Close();
   t.SetIndexFieldNames(w.index);
   if (w.master) {
