@@ -85,6 +85,8 @@ class TIoForm : public QDialog {
   void CopyIoBnClick();
   void UpdateIoNoteBnClick();
   void IoChkr_Note2TktBnClick();
+  // After the lines navigator's 存檔 posted the line, a pending header change is posted too.
+  void IoChkrDnClick(int button);
   // F3 the notes, F4 a field from the previous line, Ctrl+F4 from a line named by number.
   void IoChkrDgKeyDown(int& key, Qt::KeyboardModifiers shift);
   void IoChkrDgCopyColumn(bool chosen);

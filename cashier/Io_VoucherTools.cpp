@@ -89,6 +89,9 @@ void TIoForm::BuildVoucherTools(QGridLayout* grid) {
   connect(UpdateIoNoteBn, &QPushButton::clicked, this, [this] { UpdateIoNoteBnClick(); });
   connect(IoChkr_Note2TktBn, &QPushButton::clicked, this, [this] { IoChkr_Note2TktBnClick(); });
 
+  // Runs after the navigator's own post (slots run in the order they were connected).
+  connect(IoChkrDn->ButtonAt(TsDbNavigator::nbPost), &QPushButton::clicked, this,
+          [this] { IoChkrDnClick(TsDbNavigator::nbPost); });
   IoChkrDg->OnKeyDown = [this](TsDbGrid&, int& key, Qt::KeyboardModifiers shift) { IoChkrDgKeyDown(key, shift); };
   IoDg->OnCellAttr = [this](TsDbGrid&, const TsDbColumn&, TsCellCanvas& c, const TsCellState& st) {
     IoDgCellAttr(c, st);
@@ -203,6 +206,11 @@ void TIoForm::IoChkr_Note2TktBnClick() {
   }
   for (TsTable* t : {&Dm->IoRelTkt_, &Dm->IoTkt_})
     if (t->Active()) t->Refresh();
+}
+
+void TIoForm::IoChkrDnClick(int button) {
+  if (button != TsDbNavigator::nbPost || !Dm || Editing(Dm->IoChkr_)) return;
+  PostPending(Dm->Io_);
 }
 
 // ---------------------------------------------------------------------------------------

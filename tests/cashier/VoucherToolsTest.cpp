@@ -309,6 +309,24 @@ TEST_F(IoToolsTest, NotesInvoiceCopyAndDateWindows) {
   EXPECT_FALSE(IoTktForm->isVisible());
 }
 
+// 存檔 of the lines navigator posts the line and then the header's pending change.
+TEST_F(IoToolsTest, LineNavigatorSavePostsTheHeaderToo) {
+  Open();
+  Header(" 1090101", 1, "收");
+  Line(1, "現收", "第一");
+  ShowAll();
+  dm->Io_.Edit();
+  dm->Io_.FieldByName("摘要").SetAsString("新表頭");
+  ASSERT_TRUE(GoLine(1));
+  dm->IoChkr_.Edit();
+  dm->IoChkr_.FieldByName("摘要").SetAsString("新分錄");
+  io->IoChkrDn->ButtonAt(TsDbNavigator::nbPost)->click();
+  EXPECT_EQ(dm->IoChkr_.State(), db::DataSetState::Browse);
+  EXPECT_EQ(dm->Io_.State(), db::DataSetState::Browse);
+  EXPECT_EQ(Stored("IoChkr.DB", "摘要", "憑單項號", db::Value(1)), "新分錄");
+  EXPECT_EQ(Stored("Io.DB", "摘要", "出納別", db::Value("收")), "新表頭");
+}
+
 // Each help button shows the help text whose key is its hint.
 TEST_F(IoToolsTest, HelpButtonsShowTheirPagesText) {
   Open();
