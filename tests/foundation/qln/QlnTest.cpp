@@ -87,7 +87,9 @@ class Qln : public ::testing::Test {
 
   // Creates the module and the windows on a Quillon.ini that recorded updatedVer.
   void Start(const std::string& updatedVer = TTransForm::kFileVersion) {
-    start.WriteInit("UpdatedVer=" + updatedVer + "\n");
+    // The organisation whose cashier window has every page (查名冊 is its own), so the rights
+    // lists alone decide which tabs show.
+    start.WriteInit("UpdatedVer=" + updatedVer + "\nCoName=松原教會\n");
     dm = std::make_unique<TBaseDm>();
     BaseDm = dm.get();
     aback = new TAbackForm;
