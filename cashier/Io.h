@@ -111,7 +111,8 @@ class TIoForm : public QDialog {
   TCbn* Cbn10;
   TsDbNavigator* IoQryDn;
   TsDbGrid* IoQryDg;
-  // 執行 runs the typed statement with writes allowed; 查詢 opens it only when it reads.
+  // 執行 runs the typed statement with writes allowed (a result is shown, one table's rows
+  // editable); 查詢 opens it only when it reads.
   void ExecSqlBnClick();
   void SqlBnClick();
   // The typed filter on 票據 (Tkt_) or 日記帳 (IoDaily_); any other name does nothing.

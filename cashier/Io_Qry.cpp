@@ -1,7 +1,8 @@
 // The query page (Qry): statements typed by the user against the shared data or the
 // workstation's own tables, shown in a grid, and a typed filter on the notes or the journal.
 // 查詢 opens only a statement the engine calls read-only (on the read-only connection);
-// 執行 is the page's editing mode and runs what is typed.
+// 執行 is the page's editing mode: it runs what is typed, and a result it gives is shown and,
+// when it is one table's rows, edited through the navigator.
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,7 +104,11 @@ void TIoForm::ExecSqlBnClick() {
     q.UserSql = true;
     q.AllowWrites = true;
     q.SetSQL(sQuery1Mo->toPlainText().toStdString());
-    q.ExecSQL();
+    // A statement with a result shows it, editable when it is one table's rows.
+    if (q.ReturnsRows())
+      q.Open();
+    else
+      q.ExecSQL();
   } catch (const std::exception& e) {
     ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
   }

@@ -52,6 +52,18 @@ TEST_F(IoQryTest, QueryReadsExecuteWrites) {
   ASSERT_TRUE(t.Locate("票據號碼", {db::Value("B1")}));
   EXPECT_EQ(t.FieldByName("金額").AsFloat(), 9);
 
+  // 執行 of a select gives the table's rows to edit.
+  Run(io->ExecSqlBn, "select * from Tkt.DB where 票據號碼 = 'A1'");
+  EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+  ASSERT_TRUE(dm->DmSql_.Active());
+  ASSERT_TRUE(dm->DmSql_.CanModify());
+  dm->DmSql_.Edit();
+  dm->DmSql_.FieldByName("金額").SetAsFloat(7);
+  io->IoQryDn->ButtonAt(TsDbNavigator::nbPost)->click();
+  t.Refresh();
+  ASSERT_TRUE(t.Locate("票據號碼", {db::Value("A1")}));
+  EXPECT_EQ(t.FieldByName("金額").AsFloat(), 7);
+
   // The engine's own words.
   Run(io->SqlBn, "select nosuchfield from Tkt.DB");
   ASSERT_EQ(Messages().size(), 1u);
