@@ -4,6 +4,7 @@
 // help buttons, and a transfer balanced at two decimals.
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -259,7 +260,7 @@ TEST_F(IoToolsTest, PayableLineDescriptionIntoItsNotes) {
 
 // 票據(F3) posts the line being typed and shows the notes window on it; 發票 gives the invoice
 // window the cashier lines; the copy buttons fill the copy window's two dates; the date button
-// browses the picked day.
+// browses the picked day. Closing the window closes the notes window and the account picker.
 TEST_F(IoToolsTest, NotesInvoiceCopyAndDateWindows) {
   Open();
   Header(" 1090101", 1, "收", {{"摘要", "捐款"}});
@@ -305,8 +306,12 @@ TEST_F(IoToolsTest, NotesInvoiceCopyAndDateWindows) {
   EXPECT_EQ(dm->Io_.RecordCount(), 1);
   EXPECT_EQ(Trim(dm->Io_.FieldByName("憑單日期").AsString()), "1090102");
   EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+  AcnoForm->KeepOpenChk->setChecked(true);
+  AcnoForm->show();
   io->reject();
   EXPECT_FALSE(IoTktForm->isVisible());
+  EXPECT_FALSE(AcnoForm->isVisible());
+  EXPECT_FALSE(AcnoForm->KeepOpenChk->isChecked());
 }
 
 // 存檔 of the lines navigator posts the line and then the header's pending change.
