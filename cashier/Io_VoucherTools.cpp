@@ -269,8 +269,11 @@ void TIoForm::IoChkrDgCopyColumn(bool chosen) {
 
 void TIoForm::IoDgCellAttr(TsCellCanvas& c, const TsCellState& st) {
   const TsDbGridModel& model = IoDg->Model();
-  const double debit = QString::fromStdString(model.RowValue(st.Row, FldDmny)).toDouble();
-  const double credit = QString::fromStdString(model.RowValue(st.Row, FldCmny)).toDouble();
+  // Compared at the money decimals, as OK compares them.
+  auto amount = [&](const std::string& field) {
+    return RoundDecimals(QString::fromStdString(model.RowValue(st.Row, field)).toDouble(), RoundMnyd);
+  };
+  const double debit = amount(FldDmny), credit = amount(FldCmny);
   if (debit != credit) {
     c.FontColor = Qt::red;
     c.Brush = st.Selected ? QColor(240, 202, 166) : QColor(Qt::white);
