@@ -94,16 +94,20 @@ inline std::function<void(const std::string&)> OnCreated;
 // The notice while it is shown; repainted after each creation (no events are processed).
 inline TStartNotice* Notice = nullptr;
 
-// What the cashier module asks of the work windows: the roster settings and edit lock from
-// the ledger window while it is up (the cashier window answers for itself once it has
-// its roster page); the voucher page's type, date, caption and focus and the tax page's entry
-// panel from the cashier window.
+// What the cashier module asks of the work windows: the roster settings of the work window
+// that is up and the ledger window's edit lock of its roster page (the cashier window's
+// roster page has no such lock); the voucher page's type, date, caption, focus mark and
+// repaints from the cashier window.
 class TWorkWindows : public TDmWindows {
  public:
   std::optional<TFlowNewSettings> FlowNewSettings() const override {
     if (TransForm && TransForm->isVisible()) return TransForm->FlowNewSettings();
-    if (IoForm && IoForm->isVisible() && IoForm->FlowPage) return IoForm->FlowPage->NewSettings();
+    if (IoForm && IoForm->isVisible()) return FlowNewSettingsOf(*IoForm);
     return std::nullopt;
+  }
+  std::string IoLastGrid() const override { return IoForm ? IoForm->IoFocusedGrid : std::string(); }
+  void RepaintIoDg() override {
+    if (IoForm) IoForm->RepaintIoDg();
   }
   bool FlowEditLocked() const override { return TransForm && TransForm->isVisible() && TransForm->FlowEditLocked(); }
   bool IoFormReady() const override { return ::IoFormReady; }

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 
 #include "data/DmUnit.h"
+#include "data/IoTktForm.h"
+#include "data/Pickers.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/JobGuard.h"
 #include "foundation/MyRegistry.h"
@@ -78,8 +80,9 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   FlowPage = new roster::TFlowPage(this, Page("FlowTs"), roster::TFlowPage::Kind::Cashier);
   FlowPage->MessageMemo = [this] { return MsgMo; };
   QryFlowPage = new roster::TQryFlowPage(this, Page("QryFlowTs"));
-  Pgc->setTabVisible(Pgc->indexOf(Page("QryFlowTs")), CoName.find("松原教會") != std::string::npos);
   BuildTaxPage();
+  BuildQryPage();
+  BuildHelpButtons();
 
   // The pair kept in the settings file; the company switch writes it back.
   {
@@ -105,6 +108,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   // The wheel moves grids one row, as in the ledger window (one filter for the program).
   InstallWheelToArrow();
   QlnIoWindow = this;
+  OrgSwitch();
 }
 
 TIoForm::~TIoForm() {
@@ -153,6 +157,7 @@ void TIoForm::FormShow() {
   IoCoBnClick();
   // After the tables are open: a grid takes its columns from its table.
   EnsureGridColumns();
+  SetBankAccTypePickList("BankAccDg");
 }
 
 void TIoForm::done(int result) {
@@ -162,6 +167,11 @@ void TIoForm::done(int result) {
 }
 
 void TIoForm::FormClose() {
+  if (AcnoForm) {
+    if (AcnoForm->KeepOpenChk) AcnoForm->KeepOpenChk->setChecked(false);
+    AcnoForm->close();
+  }
+  if (IoTktForm) IoTktForm->close();
   // A date range of the voucher page is dropped: the next showing starts on the whole pair.
   if (Dm && Dm->Io_.Active()) TDm::RangeOnPair(Dm->Io_);
   SaveWindowSettings();

@@ -14,10 +14,16 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "printing/RepHost.h"
 
+class QAbstractButton;
 class QCheckBox;
+class QGridLayout;
+class TCbn;
+struct TsCellCanvas;
+struct TsCellState;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -99,6 +105,51 @@ class TIoForm : public QDialog, public printing::TRepHost {
   // of whose lines still has note links is refused whole.
   void IoDelBnClick();
 
+  // ---- Voucher page: dates, notes, invoices, copies, descriptions (Io_VoucherTools.cpp) ----
+  QPushButton *IoDayBn, *TktBn, *InvBn, *IoCopyBn, *CopyIoBn, *UpdateIoNoteBn, *IoChkr_Note2TktBn;
+  TCbn* Cbn3;
+  // "IoDg" while the header grid has the focus; the module's header change handler reads it.
+  std::string IoFocusedGrid;
+  void IoDayBnClick();
+  void TktBnClick();
+  void InvBnClick();
+  void IoCopyBnClick();
+  void CopyIoBnClick();
+  void UpdateIoNoteBnClick();
+  void IoChkr_Note2TktBnClick();
+  // After the lines navigator's 存檔 posted the line, a pending header change is posted too.
+  void IoChkrDnClick(int button);
+  // F3 the notes, F4 a field from the previous line, Ctrl+F4 from a line named by number.
+  void IoChkrDgKeyDown(int& key, Qt::KeyboardModifiers shift);
+  void IoChkrDgCopyColumn(bool chosen);
+  void IoDgCellAttr(TsCellCanvas& canvas, const TsCellState& state);
+  void IoDgEnter();
+  void IoDgExit();
+  void RepaintIoDg();
+  // The 金額別 pick list of the line grid for a voucher type (收, 支, 轉, 全).
+  static const std::vector<std::string>& MnyTpPickList(const std::string& type);
+  // The help buttons "?" of the pages: the help text whose key is the button's hint.
+  std::vector<QAbstractButton*> HelpButtons;
+  void DocBnClick(QAbstractButton* sender);
+  // For "BankAccDg" only: the 帳戶性質 column offers 現, 活, 支, 定, 劃, 信.
+  void SetBankAccTypePickList(const std::string& gridName);
+  // Controls of one organisation only, shown and enabled by the organisation's name.
+  void OrgSwitch();
+
+  // ---- Query page (Qry, Io_Qry.cpp) ----
+  TsEdit *sQuery1Ed, *QryTableNameEd, *QryTableEd;
+  QPlainTextEdit* sQuery1Mo;
+  QPushButton *ExecSqlBn, *SqlBn, *QryTableBn;
+  TCbn* Cbn10;
+  TsDbNavigator* IoQryDn;
+  TsDbGrid* IoQryDg;
+  // 執行 runs the typed statement with writes allowed (a result is shown, one table's rows
+  // editable); 查詢 opens it only when it reads.
+  void ExecSqlBnClick();
+  void SqlBnClick();
+  // The typed filter on 票據 (Tkt_) or 日記帳 (IoDaily_); any other name does nothing.
+  void QryTableBnClick();
+
   // ---- What the cashier module asks of this window ----
   std::string IoTypeText() const;
   std::string IoDateEdText() const;
@@ -135,7 +186,8 @@ class TIoForm : public QDialog, public printing::TRepHost {
   TsDbNavigator *FirmDn, *CustDn, *FirmPrnDn;
   TsEdit *FirmFindEd, *CustFindEd, *PrnFirmNoEd;
   TsComboBox *FirmKeyBox, *CustKeyBox;
-  QPushButton *Firm_RepBn, *Cust_RepBn, *Firm_ExcelBn, *FirmPrnBn, *Cbn4;
+  QPushButton *Firm_RepBn, *Cust_RepBn, *Firm_ExcelBn, *FirmPrnBn;
+  TCbn* Cbn4;
   void FirmKeyBoxChange();
   void CustKeyBoxChange();
   // Enter in the find edits: the nearest row at or after the text on the box's key.
@@ -157,7 +209,7 @@ class TIoForm : public QDialog, public printing::TRepHost {
   QTabWidget *TaxPgc, *TaxFilePgc;  // 發票 / 媒體申報; 資料 / 統計 inside 媒體申報
   TsDbGrid *InvDg, *TaxDg;
   TsDbNavigator *InvDn, *TaxDn;
-  QPushButton* Cbn11;
+  TCbn* Cbn11;
   TsEdit *Tax_TaxAdrsNoEd, *Tax_YmEd, *Tax_TaxYmEd, *Tax_Buyer_UninoEd, *Tax_Saler_UninoEd, *Tax_InvHeadEd,
       *Tax_InvNoEd, *Tax_MnyEd, *Tax_TaxTpEd, *Tax_TaxEd, *Tax_VolnoEd;
   QComboBox *Tax_TaxTpBox, *Tax_InvFmtBox, *Tax_SubTpnoBox, *Tax_RemBox;
@@ -231,6 +283,10 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void BuildTaxEntryPanel(QWidget* page);
   void Tax_Calc();
   void Tax_SetChain();
+  void BuildQryPage();
+  void BuildVoucherTools(QGridLayout* grid);
+  void BuildHelpButtons();
+  TCbn* HelpButton(QWidget* page, const char* name, const char* hint);
   void BuildVoucherGrids(class QGridLayout* grid);
   void WireTables();
 

@@ -32,6 +32,12 @@ struct Wiring {
 };
 
 void Wire(TsTable& t, const Wiring& w) {
+  // The grids on the table read its rows once, when it stands on its range.
+  struct Quiet {
+    TsTable& t;
+    explicit Quiet(TsTable& table) : t(table) { t.DisableControls(); }
+    ~Quiet() { t.EnableControls(); }
+  } quiet(t);
   t.Close();
   t.SetIndexFieldNames(w.index);
   if (w.master) {
@@ -165,6 +171,9 @@ void TIoForm::WireTables() {
   Wire(d.Tkt_, {.index = "Cono;Tp;" + tktNo, .details = {&d.TktRel_}, .pairRange = true});
   Wire(d.TktRel_, {.index = Keys({"CoNo", "Tp", tktNo, mnyTp}), .master = &d.TktDs, .masterFields = Keys({"CoNo", "Tp", tktNo})});
   Wire(d.Tax_, {.index = "Cono;Tp;Ym;Fmt;VolNo;Sno", .pairRange = true});
+  // The account look-ups of the line rules read the ledger module's chart; when the ledger
+  // window has not opened it in this run, it is opened here as that window would.
+  if (AcDm && !AcDm->Ano_.Active()) Wire(AcDm->Ano_, {.index = "Cono;Tp;" + acNo});
   if (PriDm) {
     // The notes' month table follows the bank account's master link its module gives it.
     PriDm->TktMon_.Close();

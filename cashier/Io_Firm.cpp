@@ -14,6 +14,7 @@
 #include "data/DmUnit.h"
 #include "data/Pickers.h"
 #include "foundation/BaseDmUnit.h"
+#include "foundation/cbn.h"
 #include "foundation/ExportSheet.h"
 #include "foundation/JobGuard.h"
 #include "foundation/PaperSet.h"
@@ -105,10 +106,7 @@ void TIoForm::BuildFirmPages() {
     Firm_RepBn->setObjectName("Firm_RepBn");
     Firm_ExcelBn = new QPushButton("Excel", page);
     Firm_ExcelBn->setObjectName("Firm_ExcelBn");
-    Cbn4 = new QPushButton("?", page);
-    Cbn4->setObjectName("Cbn4");
-    Cbn4->setToolTip("出納廠商");
-    Cbn4->setFixedWidth(32);
+    Cbn4 = HelpButton(page, "Cbn4", "出納廠商");
     FirmDg = new TsDbGrid(page);
     FirmDg->setObjectName("FirmDg");
     SetColumns(FirmDg, {{"FirmNo", "廠商編號", 80, false}, {"Firm", "廠商", 120, true},
@@ -163,9 +161,6 @@ void TIoForm::BuildFirmPages() {
     connect(Firm_RepBn, &QPushButton::clicked, this, [this] { Firm_RepBnClick(); });
     connect(Firm_ExcelBn, &QPushButton::clicked, this, [this] { Firm_ExcelBnClick(); });
     connect(FirmPrnBn, &QPushButton::clicked, this, [this] { FirmPrnBnClick(); });
-    connect(Cbn4, &QPushButton::clicked, this, [this] {
-      if (DocForm) DocForm->ShowDoc(Cbn4->toolTip().toStdString());
-    });
   }
   {
     QWidget* page = Page("CustTs");

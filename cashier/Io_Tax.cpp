@@ -19,6 +19,7 @@
 #include "data/Pickers.h"
 #include "data/TaxSums.h"
 #include "foundation/BaseDmUnit.h"
+#include "foundation/cbn.h"
 #include "foundation/JobGuard.h"
 #include "foundation/PageTabs.h"
 #include "foundation/RadioGroup.h"
@@ -104,10 +105,7 @@ void TIoForm::BuildTaxPage() {
     InvDn = new TsDbNavigator(page);
     InvDn->setObjectName("InvDn");
     nav(InvDn);
-    Cbn11 = new QPushButton("?", page);
-    Cbn11->setObjectName("Cbn11");
-    Cbn11->setToolTip("出納發票");
-    Cbn11->setFixedSize(24, 24);
+    Cbn11 = HelpButton(page, "Cbn11", "出納發票");
     InvDg = new TsDbGrid(page);
     InvDg->setObjectName("InvDg");
     for (auto [f, t] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -122,9 +120,6 @@ void TIoForm::BuildTaxPage() {
     lay->addWidget(InvDg, 1, 0, 1, 3);
     lay->setColumnStretch(1, 1);
     lay->setRowStretch(1, 1);
-    connect(Cbn11, &QPushButton::clicked, this, [] {
-      if (DocForm) DocForm->ShowDoc("出納發票");
-    });
   }
 
   // 媒體申報: the entry panel above its two inner pages

@@ -51,12 +51,13 @@ void TIoForm::BuildVoucherGrids(QGridLayout* grid) {
   grid->addWidget(NewIoBn, 1, 4);
   grid->addWidget(IoChkrOkBn, 1, 5);
   grid->addWidget(IoDelBn, 1, 6);
-  grid->addWidget(IoDn, 2, 0, 1, 8);
+  grid->addWidget(IoDn, 2, 0, 1, 4);
   grid->addWidget(IoDg, 3, 0, 1, 8);
-  grid->addWidget(IoChkrDn, 4, 0, 1, 8);
+  grid->addWidget(IoChkrDn, 4, 0, 1, 4);
   grid->addWidget(IoChkrDg, 5, 0, 1, 8);
   grid->setRowStretch(3, 1);
   grid->setRowStretch(5, 2);
+  BuildVoucherTools(grid);
 
   connect(IoTypeRg, &TsRadioGroup::Clicked, this, [this](int) { IoTypeRgClick(); });
   connect(IoDateEd, &QLineEdit::returnPressed, this, [this] { IoTypeRgClick(); });
@@ -66,13 +67,15 @@ void TIoForm::BuildVoucherGrids(QGridLayout* grid) {
 }
 
 bool TIoForm::IoTypeRgClick() {
-  if (!Dm || !Dm->Io_.Active()) return false;
   std::string date = IoDateEd->text().toStdString();
   const bool withDate = date > " ";
   if (withDate) {
     if (!CheckDate(date, true)) return false;
     IoDateEd->setText(QString::fromStdString(date));
   }
+  const std::string type = IoTypeRg->CurrentText();
+  IoChkrDg->SetPickList(FldMnyTp, MnyTpPickList(type));
+  if (!Dm || !Dm->Io_.Active()) return false;
   TsTable& io = Dm->Io_;
   io.SetFiltered(false);
   if (withDate)
@@ -80,7 +83,6 @@ bool TIoForm::IoTypeRgClick() {
                 {db::Value(CurCoNo), db::Value(CurTp), db::Value(date), db::Value(10000)});
   else
     TDm::RangeOnPair(io);
-  const std::string type = IoTypeRg->CurrentText();
   if (type != "全") {
     io.SetFilter(FldIoTp + " = '" + type + "'");
     io.SetFiltered(true);

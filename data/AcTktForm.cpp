@@ -14,6 +14,7 @@
 #include "data/AcDmUnit.h"
 #include "data/DmUnit.h"
 #include "data/Lookup.h"
+#include "data/TktRules.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/MyRegistry.h"
 #include "foundation/Util_Fun.h"
@@ -89,6 +90,7 @@ TTktForm::TTktForm(const std::string& side, const std::string& caption, QWidget*
   RelTktDg->setObjectName(Q(side + "RelTktDg"));
   RelTktDg->SetDataSource(&RelDs);
   RelTktDg->AddColumn(FldMnyTp, "", 60);
+  RelTktDg->SetPickList(FldMnyTp, NoteKinds());
   RelTktDg->AddColumn(FldTktNo, "", 98);
   RelTktDg->AddColumn(FldMny, "", 91).Alignment = TsAlignment::Right;
   RelTktDg->OnKeyDown = [this](TsDbGrid&, int& key, Qt::KeyboardModifiers mods) {
@@ -228,6 +230,7 @@ void TTktForm::SetCaption(const std::string& text) { setWindowTitle(Q(text)); }
 
 void TTktForm::SetMnyTpChoices(const std::vector<std::string>& choices) {
   MnyTpChoices = choices;
+  RelTktDg->SetPickList(FldMnyTp, choices.empty() ? NoteKinds() : choices);
   std::string tip;
   for (const auto& c : choices) tip += (tip.empty() ? "" : " ") + c;
   RelTktDg->setToolTip(Q(tip));

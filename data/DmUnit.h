@@ -100,6 +100,11 @@ struct TFlowNewSettings {
   std::string FlowNoLen;   // width of the number part; 4 when it is not a number
 };
 
+class QObject;
+// The roster settings as typed in a work window's roster controls, found by their names
+// (an absent control leaves its value empty).
+TFlowNewSettings FlowNewSettingsOf(const QObject& window);
+
 class TDmWindows {
  public:
   virtual ~TDmWindows() = default;

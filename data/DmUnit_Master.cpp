@@ -2,6 +2,9 @@
 // and bank accounts on the current pair, and the roster query's entries.
 //
 // Every typed value reaches SQL only as a parameter.
+#include <QAbstractButton>
+#include <QLineEdit>
+
 #include <algorithm>
 #include <charconv>
 
@@ -216,4 +219,17 @@ void TDm::Ds1DataChange(db::DataSource& src, db::Field* field) {
   Qry2_.SetSQL(sql);
   for (size_t i = 0; i < params.size(); ++i) Qry2_.Params()[i].value = params[i];
   Qry2_.Open();
+}
+
+TFlowNewSettings FlowNewSettingsOf(const QObject& window) {
+  TFlowNewSettings s;
+  auto text = [&](const char* name) {
+    auto* e = window.findChild<QLineEdit*>(name);
+    return e ? e->text().toStdString() : std::string();
+  };
+  s.FlowTp = text("Flow_New_FlowTpEd");
+  s.FlowNoHead = text("Flow_New_FlowNoHeadEd");
+  if (auto* c = window.findChild<QAbstractButton*>("Flow_GenNo_Chk")) s.GenNo = c->isChecked();
+  s.FlowNoLen = text("Flow_FlowNo_LenEd");
+  return s;
 }

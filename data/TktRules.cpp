@@ -73,9 +73,13 @@ std::string NthChar(const std::string& text, size_t i) {
 
 bool CreatesNote(const std::string& mnyTp) { return mnyTp == "票收" || mnyTp == "票付"; }
 
+const std::vector<std::string>& NoteKinds() {
+  static const std::vector<std::string> kinds{"票付", "兌付", "廢付", "退付", "票收", "兌收", "廢收", "退收"};
+  return kinds;
+}
+
 bool IsNoteKind(const std::string& mnyTp) {
-  static const char* const kKinds[] = {"票付", "兌付", "廢付", "退付", "票收", "兌收", "廢收", "退收"};
-  return std::any_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return mnyTp == k; });
+  return std::find(NoteKinds().begin(), NoteKinds().end(), mnyTp) != NoteKinds().end();
 }
 
 namespace {

@@ -71,7 +71,8 @@ class TTktBoxes {
 std::string NthChar(const std::string& text, size_t i);
 // 票收 or 票付: a kind that creates a note.
 bool CreatesNote(const std::string& mnyTp);
-// The money kinds a link may have (票付, 兌付, 廢付, 退付, 票收, 兌收, 廢收, 退收).
+// The money kinds a link may have (票付, 兌付, 廢付, 退付, 票收, 兌收, 廢收, 退收), in that order.
+const std::vector<std::string>& NoteKinds();
 bool IsNoteKind(const std::string& mnyTp);
 
 // A stored link, as read by the adoption search.

@@ -1,6 +1,7 @@
 #include "foundation/sTable_Grid.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QHeaderView>
@@ -484,7 +485,19 @@ void TsDbGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 QWidget* TsDbGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
-  QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+  QWidget* w = nullptr;
+  if (index.column() < static_cast<int>(grid_.columns_.size())) {
+    const TsDbColumn& c = grid_.columns_[static_cast<size_t>(index.column())];
+    if (const std::vector<std::string>* items = grid_.PickList(c.FieldName)) {
+      auto* box = new QComboBox(parent);
+      box->setObjectName("InplacePickList");
+      box->setEditable(true);
+      box->setInsertPolicy(QComboBox::NoInsert);
+      for (const std::string& i : *items) box->addItem(QString::fromStdString(i));
+      w = box;
+    }
+  }
+  if (!w) w = QStyledItemDelegate::createEditor(parent, option, index);
   if (w && index.column() < static_cast<int>(grid_.columns_.size())) {
     const TsDbColumn& c = grid_.columns_[static_cast<size_t>(index.column())];
     w->setFont(c.Font.ToQFont());
@@ -505,6 +518,11 @@ void TsDbGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) 
 }
 
 void TsDbGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* box = qobject_cast<QComboBox*>(editor)) {
+    box->setCurrentText(index.data(Qt::EditRole).toString());
+    if (box->lineEdit()) box->lineEdit()->selectAll();
+    return;
+  }
   QStyledItemDelegate::setEditorData(editor, index);
   if (auto* e = qobject_cast<QLineEdit*>(editor)) e->selectAll();
 }
@@ -652,6 +670,19 @@ int TsDbGrid::ColumnIndexOf(const std::string& fieldName) const {
   for (size_t i = 0; i < columns_.size(); ++i)
     if (db::SameName(columns_[i].FieldName, fieldName)) return static_cast<int>(i);
   return -1;
+}
+
+void TsDbGrid::SetPickList(const std::string& fieldName, std::vector<std::string> items) {
+  auto it = std::find_if(pickLists_.begin(), pickLists_.end(),
+                         [&](const auto& p) { return db::SameName(p.first, fieldName); });
+  if (it != pickLists_.end()) pickLists_.erase(it);
+  if (!items.empty()) pickLists_.emplace_back(fieldName, std::move(items));
+}
+
+const std::vector<std::string>* TsDbGrid::PickList(const std::string& fieldName) const {
+  for (const auto& [f, items] : pickLists_)
+    if (db::SameName(f, fieldName)) return &items;
+  return nullptr;
 }
 
 int TsDbGrid::SelectedIndex() const {

@@ -196,6 +196,12 @@ class TsDbGrid : public QTableView {
   // 0-based index of the first column whose field name equals the name ignoring letter case;
   // -1 when none.
   int ColumnIndexOf(const std::string& fieldName) const;
+  // A pick list on a field: its cells are edited in a combo box offering items (typing stays
+  // free; the field's set-text rule decides). Kept by field, so a restored layout neither
+  // saves nor drops it; empty items remove it.
+  void SetPickList(const std::string& fieldName, std::vector<std::string> items);
+  // The field's pick list; null when it has none.
+  const std::vector<std::string>* PickList(const std::string& fieldName) const;
   // The current column (index in Columns()); -1 when there is none.
   int SelectedIndex() const;
   void SetSelectedIndex(int col);
@@ -276,6 +282,7 @@ class TsDbGrid : public QTableView {
   bool applying_ = false;
   bool appending_ = false;
   int selectedCol_ = 0;
+  std::vector<std::pair<std::string, std::vector<std::string>>> pickLists_;
 };
 
 // The grid as the settings store sees it (the grid's layout section, its row height, font

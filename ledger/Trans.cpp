@@ -760,12 +760,7 @@ void TTransForm::SakMail_ListDelBnClick(QListWidget* list) {
 
 std::optional<TFlowNewSettings> TTransForm::FlowNewSettings() const {
   if (!isVisible()) return std::nullopt;
-  TFlowNewSettings s;
-  if (auto* e = findChild<QLineEdit*>("Flow_New_FlowTpEd")) s.FlowTp = QtText(e->text());
-  if (auto* e = findChild<QLineEdit*>("Flow_New_FlowNoHeadEd")) s.FlowNoHead = QtText(e->text());
-  if (auto* c = findChild<QAbstractButton*>("Flow_GenNo_Chk")) s.GenNo = c->isChecked();
-  if (auto* e = findChild<QLineEdit*>("Flow_FlowNo_LenEd")) s.FlowNoLen = QtText(e->text());
-  return s;
+  return FlowNewSettingsOf(*this);
 }
 
 bool TTransForm::FlowEditLocked() const {

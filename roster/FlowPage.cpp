@@ -335,15 +335,6 @@ TFlowPage::TFlowPage(QWidget* window, QWidget* flowTs, Kind kind) : QObject(wind
   connect(Flow_Utf8Bn, &QPushButton::clicked, this, [this] { Flow_Utf8BnClick(); });
 }
 
-TFlowNewSettings TFlowPage::NewSettings() const {
-  TFlowNewSettings s;
-  if (Flow_New_FlowTpEd) s.FlowTp = Flow_New_FlowTpEd->text().toStdString();
-  if (Flow_New_FlowNoHeadEd) s.FlowNoHead = Flow_New_FlowNoHeadEd->text().toStdString();
-  if (Flow_FlowNo_LenEd) s.FlowNoLen = Flow_FlowNo_LenEd->text().toStdString();
-  if (Flow_GenNo_Chk) s.GenNo = Flow_GenNo_Chk->isChecked();
-  return s;
-}
-
 TsTable& TFlowPage::Flow() const { return Dm->Flow_; }
 TsTable& TFlowPage::Entries() const { return IsLedger() ? Dm->FlowAcChkr_ : Dm->FlowIoChkr_; }
 

@@ -75,8 +75,6 @@ class TFlowPage : public QObject {
   // Cashier: the new-row settings (the ledger's sit on its settings page).
   TsEdit *Flow_New_FlowTpEd = nullptr, *Flow_New_FlowNoHeadEd = nullptr, *Flow_FlowNo_LenEd = nullptr;
   QCheckBox* Flow_GenNo_Chk = nullptr;
-  // What the roster's new-row rule reads of this page (cashier).
-  TFlowNewSettings NewSettings() const;
 
   // ---- Query page 查詢列印 (FlowQuery.cpp); the cashier's 自訂查詢 ----
   TsEdit *PrnFlowNo1Ed, *PrnFlowNo2Ed, *PrnFlowZcode1Ed, *PrnFlowZcode2Ed, *PrnFlowPrnEd, *PrnFlowTpEd;

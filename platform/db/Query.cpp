@@ -144,6 +144,16 @@ void Query::Prepare() {
   prepared_ = true;
 }
 
+bool Query::ReturnsRows() {
+  lastError_.clear();
+  try {
+    return PrepareChecked(ConnFor(), Db().Conn().TranslateSql(sql_))->ColumnCount() > 0;
+  } catch (const EDatabaseError& e) {
+    if (lastError_.empty()) lastError_ = e.what();
+    throw;
+  }
+}
+
 void Query::Unprepare() { prepared_ = false; }
 
 void Query::ExecSQL() {

@@ -62,6 +62,8 @@ class Query : public DataSet {
   int ParamCount() const { return static_cast<int>(params_.size()); }
 
   void Prepare();  // translates and prepares; raises on a bad statement
+  // Whether the statement gives a result (Open) or not (ExecSQL); it is prepared, not run.
+  bool ReturnsRows();
   void Unprepare();
   bool Prepared() const { return prepared_; }
 

@@ -173,7 +173,7 @@ TEST_F(IoShellTest, MaintenancePagesShowTheirTables) {
   EXPECT_EQ(dm->Doc_.RecordCount(), 1);
   EXPECT_EQ(LogLines("出納增加顯示欄位 IoCoDg CASHACNO"), 0);
   io->Pgc->setCurrentWidget(io->Page("ManTs"));
-  for (const char* name : {"CoTs", "AnoTs", "DocTs"}) {
+  for (const char* name : {"CoTs", "AnoTs", "DocTs", "QryTs"}) {
     io->ManPgc->setCurrentWidget(io->Page(name));
     QApplication::processEvents();
     const auto problems = CheckPageLayout(io->Page(name), std::string("Io_") + name);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -519,3 +520,40 @@ TEST_F(Grid, AQueryResultIsShownReadOnlyAndSendKeyMovesLikeTheKeys) {
   g.SendKey(Qt::Key_Up);
   EXPECT_EQ(q.FieldByName("科目").AsString(), "1102");
 }
+
+namespace {
+
+// A pick list edits its field's cells in a combo box of its items; the items are replaced at
+// run time, an empty list removes it, and a restored layout keeps it (layouts hold no lists).
+TEST_F(Grid, PickListCellsOfferTheirItems) {
+  grid->SetPickList("摘要", {"甲", "乙"});
+  grid->SetPickList("摘要", {"丙", "丁", "戊"});
+  grid->SetSelectedIndex(1);
+  grid->edit(grid->currentIndex());
+  auto* box = qobject_cast<QComboBox*>(grid->CellEditor());
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->count(), 3);
+  EXPECT_EQ(box->itemText(0).toStdString(), "丙");
+  EXPECT_EQ(box->currentText().toStdString(), "摘要1");
+  box->setCurrentIndex(2);
+  QTest::keyClick(box, Qt::Key_Return);
+  t.Post();
+  EXPECT_EQ(Stored(folder.Data(), "摘要", 1), "戊");
+
+  const std::string ini = folder.Root + "/Quillon.ini";
+  TMyRegistry reg(ini);
+  reg.Open();
+  SaveGridLayouts(reg, &window, "Trans");
+  RestoreGridLayouts(reg, &window, "Trans");
+  reg.Close();
+  ASSERT_NE(grid->PickList("摘要"), nullptr);
+  EXPECT_EQ(grid->PickList("摘要")->size(), 3u);
+  grid->SetSelectedIndex(0);
+  grid->edit(grid->currentIndex());
+  EXPECT_NE(qobject_cast<QLineEdit*>(grid->CellEditor()), nullptr);  // 科目 has none
+  QTest::keyClick(grid->CellEditor(), Qt::Key_Escape);
+  grid->SetPickList("摘要", {});
+  EXPECT_EQ(grid->PickList("摘要"), nullptr);
+}
+
+}  // namespace

@@ -88,6 +88,8 @@ class Qln : public ::testing::Test {
   // Creates the module and the windows on a Quillon.ini that recorded updatedVer; the
   // organisation is one whose windows show every page (the cashier's 查名冊 among them).
   void Start(const std::string& updatedVer = TTransForm::kFileVersion) {
+    // The organisation whose cashier window has every page (查名冊 is its own), so the rights
+    // lists alone decide which tabs show.
     start.WriteInit("UpdatedVer=" + updatedVer + "\nCoName=松原教會\n");
     dm = std::make_unique<TBaseDm>();
     BaseDm = dm.get();

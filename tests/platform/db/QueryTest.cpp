@@ -126,8 +126,14 @@ TEST_F(QueryTest, TypedSqlOnlyReadsUnlessAllowed) {
   EXPECT_EQ(q.FieldByName("n").AsInteger(), 3);
   q.AllowWrites = true;
   q.SetSQL("delete from IoChkr where 科目 = '4101'");
+  EXPECT_FALSE(q.ReturnsRows());
+  Table t(*db_, "IoChkr");
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 3);  // told without running it
   q.ExecSQL();
   EXPECT_EQ(q.RowsAffected(), 1);
+  q.SetSQL("select * from IoChkr");
+  EXPECT_TRUE(q.ReturnsRows());
 }
 
 TEST_F(QueryTest, LiveResultsPostBackThroughTheSameEvents) {
