@@ -21,6 +21,12 @@ class TRepHost {
   // The window's message memo and caption, where forms report what they did.
   virtual void HostMsg(const std::string& line) = 0;
   virtual void HostCaption(const std::string& text) = 0;
+
+  // ---- The trial-balance and account-balance reports ----
+  // The reports' bottom margin in millimetres, 0 when it is no number (Paper_BottomMarginEd).
+  virtual double HostBottomMarginMm() const = 0;
+  // The reports print the date and time (Rep_PrnDateChk).
+  virtual bool HostPrintDate() const = 0;
 };
 
 // The installed host, or null when no work window is open.
