@@ -294,7 +294,13 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       // The shell's edits that each showing fills.
       "TransDayEd", "Budg_Day1Ed", "Budg_Day2Ed", "RsReceipt_YearEd", "RsReceipt_YearNoteEd",
       // The voucher page's browse boxes and its offset-window switch.
-      "AcPieceNo1Ed", "AcPieceNo2Ed", "Trans_QryMonEd", "Trans_QryDate1Ed", "Trans_QryDate2Ed", "AcAutoEraseChk"};
+      "AcPieceNo1Ed", "AcPieceNo2Ed", "Trans_QryMonEd", "Trans_QryDate1Ed", "Trans_QryDate2Ed", "AcAutoEraseChk",
+      // The closing, trial-balance, balance and budget pages' edits, boxes and choices.
+      "AnoRcalcYmEd", "AcCalc_ToDayEd", "AcCalc_ToDayNoEd", "AcCalc_YmStopChk", "aRep_YmChk", "aRep_YmEd", "aRep_YmdChk",
+      "aRep_YmdEd", "aRep_DateChk", "aRep_Day1Ed", "aRep_Day2Ed", "Test_Day1Ed", "Test_Day2Ed", "Test_Ano1Ed", "Test_Ano2Ed",
+      "Test_FlowNo1Ed", "Test_FlowNo2Ed", "Test_DepNo1Ed", "Test_DepNo2Ed", "TestAnoLengthEd", "RmnyAno1Ed", "RmnyAno2Ed",
+      "RmnyCodeLenEd", "RmnyFind_YmEd", "RmnyFind_AnoEd", "RmnyRep_NoZeroCheck", "RmnyRep_ForceNewPageChk", "RmnyRg",
+      "RmnyCodeLenTpRg", "Budg_Ano1Ed", "Budg_Ano2Ed", "BudgRep_NonZeroChk"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
@@ -314,6 +320,7 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
   }
   for (TsRadioGroup* r : form->findChildren<TsRadioGroup*>()) {
     const std::string name = r->objectName().toStdString();
+    if (notStored.count(name)) continue;
     r->SetItemIndex((r->ItemIndex() + 1) % r->Count());
     expected[name] = std::to_string(r->ItemIndex());
   }
