@@ -31,6 +31,7 @@ class QAbstractButton;
 class QCheckBox;
 class QColor;
 struct TTestRepOptions;
+struct TRmnyRepOptions;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -418,6 +419,8 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void RmnyFindBnClick();
   void RmnyFind_YmEdKeyDown();
   void RmnyRepBnClick();
+  // What the balance list prints: the level and choices of the page and the last query's order.
+  TRmnyRepOptions RmnyRepOptions() const;
   void RmnyExcelBnClick();
   void IoRepBnClick();
   // The 餘額 cell of a row below 0 in red; every other cell black.

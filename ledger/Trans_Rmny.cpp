@@ -20,6 +20,7 @@
 #include "ledger/Trans.h"
 #include "ledger/Trans_Widgets.h"
 #include "platform/ui/Dialogs.h"
+#include "printing/RmnyRep.h"
 #include "printing/Rmny_IoSum.h"
 
 using namespace transui;
@@ -275,8 +276,35 @@ bool TTransForm::DetailDgCellAttr(const std::string& fieldName, double balance, 
   return false;
 }
 
+TRmnyRepOptions TTransForm::RmnyRepOptions() const {
+  TRmnyRepOptions o;
+  o.level = RmnyPrintLevel;
+  o.levelTp = RmnyCodeLenTpRg->CurrentText();
+  o.noZero = RmnyRep_NoZeroCheck->isChecked();
+  o.forceNewPage = RmnyRep_ForceNewPageChk->isChecked();
+  o.byAccount = RmnyRepKeyFields.rfind("Cono;Tp;" + FldAcNo, 0) == 0;
+  if (CoNamePrefix == "竹湖" && AcDm)
+    o.parentOnly = [](const std::string& code) {
+      db::Query q(BaseDm->dbm, "SELECT \"可輸入\" FROM \"Ano.DB\" WHERE CoNo = :c AND Tp = :t AND \"科目\" = :a");
+      q.ParamByName("c").SetAsString(CurCoNo);
+      q.ParamByName("t").SetAsString(CurTp);
+      q.ParamByName("a").SetAsString(code);
+      q.Open();
+      return !q.Eof() && q.Fields(0).AsString() != "1";
+    };
+  return o;
+}
+
 void TTransForm::RmnyRepBnClick() {
   if (!AcDm || TJobGuard::Busy()) return;
   RmnyRgClick();
-  ui::Dialogs().Message("科目餘額表列印尚未完成");
+  printing::UsingRepHost host(this);
+  TRmnyRepForm form(AcDm->RmnyQ_);
+  AcDm->RmnyQDs.SetEnabled(false);
+  try {
+    form.PrintReport(RmnyRepOptions());
+  } catch (const std::exception& e) {
+    ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
+  }
+  AcDm->RmnyQDs.SetEnabled(true);
 }

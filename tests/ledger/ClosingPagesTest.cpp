@@ -372,4 +372,23 @@ TEST_F(ClosingPagesTest, MonthEndAsAUser) {
   EXPECT_DOUBLE_EQ(q.FieldByName("月結額").AsFloat(), -300);
 }
 
+TEST(DetailDgCellAttrTest, NegativeBalancesInRed) {
+  struct Case {
+    const char* field;
+    double balance;
+    bool selected;
+    bool marked;
+    QColor text, back;
+  };
+  for (const Case& c : {Case{"餘額", -5, true, true, Qt::red, Qt::yellow}, Case{"餘額", -5, false, true, Qt::red, Qt::white},
+                        Case{"餘額", 5, false, false, Qt::black, QColor()}, Case{"摘要", -5, false, false, Qt::black, QColor()}}) {
+    QColor text, back;
+    EXPECT_EQ(TTransForm::DetailDgCellAttr(c.field, c.balance, c.selected, text, back), c.marked) << c.field;
+    EXPECT_EQ(text, c.text) << c.field << c.balance;
+    if (c.marked) {
+      EXPECT_EQ(back, c.back) << c.field << c.selected;
+    }
+  }
+}
+
 }  // namespace

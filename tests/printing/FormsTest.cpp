@@ -8,6 +8,7 @@
 #include "printing/BudgRepU.h"
 #include "printing/CashRepU.h"
 #include "printing/RepHost.h"
+#include "printing/RmnyRep.h"
 #include "printing/Rmny_IoSum.h"
 #include "printing/TestRep.h"
 #include "tests/fixtures/DataModules.h"
@@ -164,6 +165,40 @@ TEST_F(FormsTest, TrialBalanceReportByLevelZeroAnswerAndHeading) {
   EXPECT_TRUE(Has(t, "現金帳戶")) << t;
   EXPECT_TRUE(Has(t, "負債")) << t;
   EXPECT_TRUE(Has(t, "37.5")) << t;
+}
+
+TEST_F(FormsTest, BalanceListByLevelZeroBalanceAndPageBreaks) {
+  auto row = [&](const char* ac, const char* ym, double bal, double mov) {
+    Exec("INSERT INTO Rmny (CoNo, Tp, \"科目\", \"年月\", \"科目名稱\", \"餘額\", \"月結額\") VALUES ('1', 'A', ?1, ?2, ?3, ?4, ?5)",
+         {ac, ym, std::string("名") + ac, bal, mov});
+  };
+  for (const char* ym : {" 10901", " 10902"}) {
+    row("1", ym, 100, 10);
+    row("11", ym, 100, 10);
+    row("1101", ym, 100, 10);
+    row("110101", ym, 100, 10);
+    row("1102", ym, 0, 25);  // moved, but its balance is 0
+  }
+  db::Query q(Data(), "SELECT * FROM \"Rmny.DB\" ORDER BY CoNo, Tp, \"年月\", \"科目\"");
+  q.Open();
+  TRmnyRepForm form(q);
+  TRmnyRepOptions o;
+  form.Fill(o);
+  std::string t = Pdf(form.Rep());
+  EXPECT_TRUE(Has(t, "青松教會 科目餘額表")) << t;
+  EXPECT_TRUE(Has(t, "名1101")) << t;
+  EXPECT_TRUE(Has(t, "名110101")) << t;
+  EXPECT_FALSE(Has(t, "名11 ")) << t;    // shorter than 4 with ">="
+  EXPECT_FALSE(Has(t, "名1102")) << t;   // 餘額 0
+  EXPECT_EQ(form.Rep().Model().pages.size(), 1u);
+  o.levelTp = "=";
+  o.noZero = false;
+  o.forceNewPage = true;
+  form.Fill(o);
+  t = Pdf(form.Rep());
+  EXPECT_FALSE(Has(t, "名110101")) << t;
+  EXPECT_TRUE(Has(t, "名1102")) << t;
+  EXPECT_EQ(form.Rep().Model().pages.size(), 2u);  // one page a month
 }
 
 }  // namespace
