@@ -220,6 +220,58 @@ TEST_F(ClosingPagesTest, TrialBalanceThroughThePageAndItsExports) {
   EXPECT_EQ(Last(), "試算表內沒有 現金科目：1101");
 }
 
+// 4 to 4999 exports those rows and the total row; 松原教會 adds the percentage column.
+TEST_F(ClosingPagesTest, ExportOfARangeAndThePercentageColumn) {
+  Open("松原教會");
+  Entry(" 1090105", 1, 1, "1101", "借", 1500);
+  Entry(" 1090105", 1, 2, "4101", "貸", 1500);
+  (*dlg).Yes();
+  Click(trans->AnoRcalcBn);
+  ShowPage("CalcTs");
+  trans->Test_Day1Ed->setText("1090101");
+  trans->Test_Day2Ed->setText("1090131");
+  trans->Test_Ano1Ed->setText("4");
+  trans->Test_Ano2Ed->setText("4999");
+  Click(trans->TestCalcBn);
+  trans->ExcelRg->SetItemIndex(4);
+  Click(trans->Test_ExcelBn);
+  QFile f(work.filePath(QString::fromStdString("松原教會_會計試算表_" + Trim(TodayYmd) + ".csv")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << Last();
+  const QStringList lines = QString::fromStdString(codec::Big5ToUtf8(f.readAll().toStdString())).split("\r\n");
+  ASSERT_GE(lines.size(), 7);
+  EXPECT_EQ(lines[3].toStdString(), "科目,科目名稱,正項方,前期餘額,借方金額,貸方金額,本期餘額,百分比");
+  EXPECT_EQ(lines[4].toStdString(), "\"4\",\"收入\",\"貸\",\"0\",\"0\",\"1,500\",\"1,500\",\"100\"");
+  EXPECT_EQ(lines[5].toStdString(), "\"4101\",\"奉獻收入\",\"貸\",\"0\",\"0\",\"1,500\",\"1,500\",\"100\"");
+  EXPECT_EQ(lines[6].toStdString(), "\"Sum\",\"總計 :\",\"\",\"0\",\"0\",\"1,500\",\"0\",\"0\"");
+  EXPECT_EQ(lines.size(), 8);  // and the last line's end
+}
+
+// Company 0 with account set A closes every other company and sums their rows.
+TEST_F(ClosingPagesTest, MergedClosingOfCompanyZero) {
+  Open();
+  AddCompany("0", "合併", {{"ThisIoAcno", "3201"}, {"SumIoAcno", "3101"}});
+  AddCompany("2", "分會", {{"ThisIoAcno", "3201"}, {"SumIoAcno", "3101"}});
+  for (const char* co : {"0", "2"})
+    for (const auto& [no, side] : {std::pair{"1101", "借"}, {"3101", "貸"}, {"3201", "貸"}, {"4101", "貸"}})
+      AddRow("Ano.db", {{"CoNo", co}, {"Tp", "A"}, {FldAcNo, no}, {FldAcName, no}, {"正項方", side}, {"可輸入", "1"},
+                        {"虛實", no[0] == '4' ? "0" : "1"}});
+  Entry(" 1090105", 1, 1, "1101", "借", 100);
+  Entry(" 1090105", 1, 2, "4101", "貸", 100);
+  base->dbm.ExecDirect(
+      "INSERT INTO AcChkr (CoNo, Tp, \"傳票日期\", \"傳票日張\", \"傳票項號\", \"科目\", \"借貸\", \"金額\") VALUES ('2', 'A', "
+      "' 1090107', 1, 1, '1101', '借', 20), ('2', 'A', ' 1090107', 1, 2, '4101', '貸', 20)");
+  trans->AcConoEd->setText("0");
+  trans->AcCoBnClick();
+  for (int run = 0; run < 2; ++run) {
+    (*dlg).Yes();
+    Click(trans->AnoRcalcBn);
+    EXPECT_EQ(CurCoNo, "0");
+    EXPECT_EQ(Rows("select 餘額, 月結額 from Rmny where CoNo = '0' and 科目 = '1101'"), std::vector<std::string>{"120|120"});
+  }
+  EXPECT_EQ(Rows("select CoNo, 餘額 from Rmny where 科目 = '3201' order by CoNo"),
+            (std::vector<std::string>{"0|120", "1|100", "2|20"}));
+}
+
 TEST_F(ClosingPagesTest, BalancesPageQueriesFindsAndExports) {
   Open();
   Entry(" 1090105", 1, 1, "1101", "借", 100);

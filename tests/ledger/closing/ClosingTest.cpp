@@ -117,6 +117,8 @@ struct YearCase {
   int lastY, lastM, nextY, nextM;
 };
 
+void PrintTo(const YearCase& c, std::ostream* os) { *os << c.name; }
+
 class ClosingYearTest : public BooksTest, public ::testing::WithParamInterface<YearCase> {};
 
 TEST_P(ClosingYearTest, YearEndResetsNominalAccountsAndMovesTheResult) {
@@ -237,6 +239,8 @@ struct LockCase {
   const char* box;
 };
 
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.table; }
+
 class ClosingLockTest : public BooksTest, public ::testing::WithParamInterface<LockCase> {};
 
 TEST_P(ClosingLockTest, TableHeldByAnotherWorkstation) {
@@ -284,6 +288,8 @@ struct StartCase {
   std::vector<std::pair<int, int>> months;  // (year, month) with entries
   int startY, startM;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class ClosingStartTest : public BooksTest, public ::testing::WithParamInterface<StartCase> {};
 
