@@ -171,7 +171,10 @@ TEST_F(ClosingPagesTest, TrialBalanceThroughThePageAndItsExports) {
   Type(trans->Test_Day2Ed, "109020");  // no date: the message, the edit as typed
   EXPECT_EQ(Last(), "Wrong Date [109020]");
   trans->Test_Day2Ed->setText("1090229");
+  RulesOn = false;  // a caller's switch is given back as it was
   Click(trans->TestCalcBn);
+  EXPECT_FALSE(RulesOn);
+  RulesOn = true;
   EXPECT_EQ(trans->Test_Day1Ed->text().toStdString(), " 1090201");
   EXPECT_EQ(trans->TestDmnyLb->text().toStdString(), "300");
   EXPECT_EQ(trans->TestCmnyLb->text().toStdString(), "300");
@@ -179,7 +182,6 @@ TEST_F(ClosingPagesTest, TrialBalanceThroughThePageAndItsExports) {
   EXPECT_EQ(trans->Test_MsgMo->height(), 90);
   EXPECT_NE(trans->Test_MsgMo->toPlainText().toStdString().find("[前期餘額] = 由[餘額檔] 取得上一年月 [ 10901] 之 [餘額]"),
             std::string::npos);
-  EXPECT_EQ(ac->Daily_.Active() ? true : true, true);
 
   // CSV, Big5, straight to the file; a quote inside a name is doubled.
   trans->ExcelRg->SetItemIndex(4);
@@ -195,8 +197,13 @@ TEST_F(ClosingPagesTest, TrialBalanceThroughThePageAndItsExports) {
   EXPECT_NE(text.find("\"1102\",\"銀行\"\"活存\"\"\",\"借\",\"0\",\"300\",\"0\",\"300\""), std::string::npos) << text;
   EXPECT_NE(text.find("\"Sum\",\"總計 :\",\"\",\"0\",\"300\",\"300\",\"0\""), std::string::npos) << text;
 
-  // The workbook through the save dialog, read back by LibreOffice; amounts are numbers.
+  // The workbook through the save dialog (cancelled: nothing written), read back by
+  // LibreOffice; amounts are numbers.
   trans->ExcelRg->SetItemIndex(3);
+  (*dlg).PickSave(std::nullopt);
+  Click(trans->Test_ExcelBn);
+  EXPECT_EQ((*dlg).Log().back().kind, ui::ScriptedDialogs::Kind::SaveFile);
+  EXPECT_EQ(QDir(work.path()).entryList({"*.xls*"}).size(), 0);
   const std::string xlsx = work.filePath("tb.xls").toStdString();
   (*dlg).PickSave(xlsx);
   Click(trans->Test_ExcelBn);
@@ -244,6 +251,24 @@ TEST_F(ClosingPagesTest, ExportOfARangeAndThePercentageColumn) {
   EXPECT_EQ(lines[5].toStdString(), "\"4101\",\"奉獻收入\",\"貸\",\"0\",\"0\",\"1,500\",\"1,500\",\"100\"");
   EXPECT_EQ(lines[6].toStdString(), "\"Sum\",\"總計 :\",\"\",\"0\",\"0\",\"1,500\",\"0\",\"0\"");
   EXPECT_EQ(lines.size(), 8);  // and the last line's end
+}
+
+TEST_F(ClosingPagesTest, EmptyingTheBalanceTablesAsksTwiceAndKeepsOtherPairs) {
+  Open();
+  for (const char* co : {"1", "2"}) {
+    base->dbm.ExecDirect("INSERT INTO Rmny (CoNo, Tp, \"科目\", \"年月\") VALUES (?1, 'A', '1101', ' 10901')", {std::string(co)});
+    base->dbm.ExecDirect("INSERT INTO DepRmny (CoNo, Tp, AcNo, Ym) VALUES (?1, 'A', '1101', ' 10901')", {std::string(co)});
+  }
+  (*dlg).Yes().No();
+  Click(trans->EmptyRmnyBn);
+  EXPECT_EQ(Rows("select count(*) from Rmny"), std::vector<std::string>{"2"});
+  EXPECT_EQ(Last(), "最後確定");
+  (*dlg).Yes().Yes();
+  Click(trans->EmptyRmnyBn);
+  EXPECT_EQ(Rows("select CoNo from Rmny union all select CoNo from DepRmny"), (std::vector<std::string>{"2", "2"}));
+  // Enter in the start month normalises it.
+  Type(trans->AnoRcalcYmEd, "10903");
+  EXPECT_EQ(trans->AnoRcalcYmEd->text().toStdString(), " 10903");
 }
 
 // Company 0 with account set A closes every other company and sums their rows.
