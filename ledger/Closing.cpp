@@ -7,16 +7,10 @@
 #include "foundation/Util_Fun.h"
 #include "platform/db/Db.h"
 
+using booksql::Q;
+using booksql::Read;
+
 namespace {
-
-std::string Q(const char* name) { return std::string("\"") + name + "\""; }
-
-// A statement of the layer's engine, read row by row.
-std::unique_ptr<db::Statement> Read(db::Database& data, const std::string& sql, const std::vector<db::Value>& params) {
-  auto st = data.Conn().Prepare(sql);
-  for (size_t i = 0; i < params.size(); ++i) st->Bind(static_cast<int>(i + 1), params[i]);
-  return st;
-}
 
 std::string MonthOf(const std::string& ym) { return ym.size() >= 6 ? ym.substr(4, 2) : ""; }
 

@@ -24,15 +24,25 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "ledger/FiscalYear.h"
+#include "platform/db/Db.h"
 
-namespace db {
-class Database;
+// The reads of the closing and the trial balance: a column name quoted for the statement,
+// and a statement of the layer's engine prepared with its parameters (?1, ?2, …), read row
+// by row with Step and Column.
+namespace booksql {
+inline std::string Q(const char* name) { return std::string("\"") + name + "\""; }
+inline std::unique_ptr<db::Statement> Read(db::Database& data, const std::string& sql, const std::vector<db::Value>& params) {
+  auto st = data.Conn().Prepare(sql);
+  for (size_t i = 0; i < params.size(); ++i) st->Bind(static_cast<int>(i + 1), params[i]);
+  return st;
 }
+}  // namespace booksql
 
 // What the closing and the trial balance tell the user and ask.
 struct TClosingHooks {

@@ -21,18 +21,6 @@
 
 using namespace transui;
 
-namespace {
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(name);
-  // Enter in the page's edits runs their own handlers, never a button.
-  b->setAutoDefault(false);
-  return b;
-}
-
-}  // namespace
-
 void TTransForm::BuildBudgPage() {
   QWidget* page = Page("BudgTs");
   QVBoxLayout* lay = PageLayout(page);
@@ -45,9 +33,9 @@ void TTransForm::BuildBudgPage() {
   Budg_Ano2Ed->setText("9999");
   row->insertWidget(at++, Budg_Ano1Ed);
   row->insertWidget(at++, Budg_Ano2Ed);
-  Budg_QryBn = Button(page, "Budg_QryBn", "查詢");
-  Budg_CalcBn = Button(page, "Budg_CalcBn", "計算");
-  Budg_PrnBn = Button(page, "Budg_PrnBn", "印表");
+  Budg_QryBn = PageButton(page, "Budg_QryBn", "查詢");
+  Budg_CalcBn = PageButton(page, "Budg_CalcBn", "計算");
+  Budg_PrnBn = PageButton(page, "Budg_PrnBn", "印表");
   for (QPushButton* b : {Budg_QryBn, Budg_CalcBn, Budg_PrnBn}) row->insertWidget(at++, b);
   BudgRep_NonZeroChk = new QCheckBox(QString::fromUtf8("零值不印"), page);
   BudgRep_NonZeroChk->setObjectName("BudgRep_NonZeroChk");

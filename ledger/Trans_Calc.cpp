@@ -29,16 +29,7 @@ using namespace transui;
 
 namespace {
 
-std::string Text(const QLineEdit* e) { return e ? e->text().toStdString() : std::string(); }
 void SetText(QLineEdit* e, const std::string& s) { e->setText(QString::fromStdString(s)); }
-
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(name);
-  // Enter in the page's edits runs their own handlers, never a button.
-  b->setAutoDefault(false);
-  return b;
-}
 
 }  // namespace
 
@@ -60,7 +51,7 @@ void TTransForm::BuildCalcPage() {
   pair(r1, "起迄科目", Test_Ano1Ed, "Test_Ano1Ed", Test_Ano2Ed, "Test_Ano2Ed", 80);
   pair(r1, "流量代號", Test_FlowNo1Ed, "Test_FlowNo1Ed", Test_FlowNo2Ed, "Test_FlowNo2Ed", 80);
   pair(r1, "部門編號", Test_DepNo1Ed, "Test_DepNo1Ed", Test_DepNo2Ed, "Test_DepNo2Ed", 80);
-  TestCalcBn = Button(page, "TestCalcBn", "計算");
+  TestCalcBn = PageButton(page, "TestCalcBn", "計算");
   r1->addWidget(TestCalcBn);
   r1->addStretch(1);
   r2->addWidget(Label(page, "借方合計:"));
@@ -77,9 +68,9 @@ void TTransForm::BuildCalcPage() {
   TestAnoLengthEd = Edit(page, "TestAnoLengthEd", 30);
   TestAnoLengthEd->setText("4");
   r2->addWidget(TestAnoLengthEd);
-  TestRepBn = Button(page, "TestRepBn", "印表");
-  Test_ExcelBn = Button(page, "Test_ExcelBn", "Excel");
-  Test_CashRepBn = Button(page, "Test_CashRepBn", "現金出納表");
+  TestRepBn = PageButton(page, "TestRepBn", "印表");
+  Test_ExcelBn = PageButton(page, "Test_ExcelBn", "Excel");
+  Test_CashRepBn = PageButton(page, "Test_CashRepBn", "現金出納表");
   for (QPushButton* b : {TestRepBn, Test_ExcelBn, Test_CashRepBn}) r2->addWidget(b);
   r2->addWidget(Label(page, "傳票異動之後，必先[結帳]，再做[計算]。"));
   r2->addStretch(1);
@@ -109,7 +100,7 @@ void TTransForm::BuildCalcPage() {
 }
 
 void TTransForm::Test_DayEdKeyDown(QLineEdit* edit) {
-  std::string d = Text(edit);
+  std::string d = EdText(edit);
   if (CheckDate(d, true)) SetText(edit, d);
 }
 
@@ -139,14 +130,14 @@ bool TTransForm::RunTrialBalancePage() {
   in.oldSumIo = isOldVer_SumIo;
   in.thisIoAcno = ThisIoAcno;
   in.sumIoAcno = SumIoAcno;
-  in.day1 = Text(Test_Day1Ed);
-  in.day2 = Text(Test_Day2Ed);
-  in.ano1 = Text(Test_Ano1Ed);
-  in.ano2 = Text(Test_Ano2Ed);
-  in.flow1 = Text(Test_FlowNo1Ed);
-  in.flow2 = Text(Test_FlowNo2Ed);
-  in.dep1 = Text(Test_DepNo1Ed);
-  in.dep2 = Text(Test_DepNo2Ed);
+  in.day1 = EdText(Test_Day1Ed);
+  in.day2 = EdText(Test_Day2Ed);
+  in.ano1 = EdText(Test_Ano1Ed);
+  in.ano2 = EdText(Test_Ano2Ed);
+  in.flow1 = EdText(Test_FlowNo1Ed);
+  in.flow2 = EdText(Test_FlowNo2Ed);
+  in.dep1 = EdText(Test_DepNo1Ed);
+  in.dep2 = EdText(Test_DepNo2Ed);
   in.startYmd = StartYmd;
   TClosingHooks hooks;
   hooks.Msg = [this](const std::string& s) { Test_MsgMo->appendPlainText(QString::fromStdString(s)); };
@@ -177,8 +168,8 @@ bool TTransForm::RunTrialBalancePage() {
     t.SetFilter("");
     t.SetFiltered(false);
     t.Open();
-    const std::string a1 = Trim(Text(Test_Ano1Ed)).empty() ? "0" : Trim(Text(Test_Ano1Ed));
-    const std::string a2 = Trim(Text(Test_Ano2Ed)).empty() ? "z" : Trim(Text(Test_Ano2Ed));
+    const std::string a1 = Trim(EdText(Test_Ano1Ed)).empty() ? "0" : Trim(EdText(Test_Ano1Ed));
+    const std::string a2 = Trim(EdText(Test_Ano2Ed)).empty() ? "z" : Trim(EdText(Test_Ano2Ed));
     t.SetRange({db::Value(CurCoNo), db::Value(CurTp), db::Value(a1)}, {db::Value(CurCoNo), db::Value(CurTp), db::Value(a2)});
     t.First();
   } catch (const std::exception& e) {
@@ -211,15 +202,15 @@ void TTransForm::TestRepBnClick() {
 TTestRepOptions TTransForm::TestRepOptions(bool printZero) const {
   TTestRepOptions o;
   o.printZero = printZero;
-  o.day1 = Text(Test_Day1Ed);
-  o.day2 = Text(Test_Day2Ed);
-  o.ano1 = Text(Test_Ano1Ed);
-  o.ano2 = Text(Test_Ano2Ed);
-  o.flow1 = Text(Test_FlowNo1Ed);
-  o.flow2 = Text(Test_FlowNo2Ed);
-  o.dep1 = Text(Test_DepNo1Ed);
-  o.dep2 = Text(Test_DepNo2Ed);
-  o.level = StrToIntDef(Text(TestAnoLengthEd), 4);
+  o.day1 = EdText(Test_Day1Ed);
+  o.day2 = EdText(Test_Day2Ed);
+  o.ano1 = EdText(Test_Ano1Ed);
+  o.ano2 = EdText(Test_Ano2Ed);
+  o.flow1 = EdText(Test_FlowNo1Ed);
+  o.flow2 = EdText(Test_FlowNo2Ed);
+  o.dep1 = EdText(Test_DepNo1Ed);
+  o.dep2 = EdText(Test_DepNo2Ed);
+  o.level = StrToIntDef(EdText(TestAnoLengthEd), 4);
   o.pcnt = CoName.find("松原教會") != std::string::npos;
   o.debitTotal = TestDmnyLb->text().toStdString();
   o.creditTotal = TestCmnyLb->text().toStdString();
@@ -236,8 +227,8 @@ void TTransForm::Test_ExcelBnClick() {
   job.baseName = QDir::currentPath().toStdString() + "/" + CoName + "_會計試算表_" + Trim(TodayYmd);
   job.csvDialog = false;
   setWindowTitle(QString::fromStdString("[" + CurCoNo + CurTp + "] " + "產生 Excel : " + job.baseName + ".xls"));
-  job.title = RepTitle + "   會計試算表   [" + Text(Test_Day1Ed) + "~" + Text(Test_Day2Ed) + "] [" + Text(Test_Ano1Ed) + "~" +
-              Text(Test_Ano2Ed) + "]";
+  job.title = RepTitle + "   會計試算表   [" + EdText(Test_Day1Ed) + "~" + EdText(Test_Day2Ed) + "] [" + EdText(Test_Ano1Ed) + "~" +
+              EdText(Test_Ano2Ed) + "]";
   job.headers = {"科目", "科目名稱", "正項方", "前期餘額", "借方金額", "貸方金額", "本期餘額"};
   if (pcnt) job.headers.push_back("百分比");
   job.widths = {{"A", 10}, {"B", 30}, {"C", 10}, {"D", 10}, {"E", 10}, {"F", 10}, {"G", 10}};
@@ -300,7 +291,7 @@ void TTransForm::Test_CashRepBnClick() {
   const bool made = CashRepForm == nullptr;
   if (made) CashRepForm = new TCashRepForm;
   try {
-    CashRepForm->PrintStatement(Text(Test_Day1Ed), Text(Test_Day2Ed), v[0], v[1], v[2], v[3]);
+    CashRepForm->PrintStatement(EdText(Test_Day1Ed), EdText(Test_Day2Ed), v[0], v[1], v[2], v[3]);
   } catch (const std::exception& e) {
     ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
   }

@@ -56,14 +56,6 @@ class TRptPeriodPage : public QObject, public TRptPeriodControls {
   TTransForm* w_;
 };
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(name);
-  // Enter in the page's edits runs their own handlers, never a button.
-  b->setAutoDefault(false);
-  return b;
-}
-
 QCheckBox* CheckBox(QWidget* parent, const char* name, const char* caption) {
   auto* c = new QCheckBox(QString::fromUtf8(caption), parent);
   c->setObjectName(name);
@@ -107,7 +99,7 @@ void TTransForm::BuildClosingPanel() {
   row->addWidget(AcCalc_ToDayNoEd);
   AcCalc_YmStopChk = CheckBox(box, "AcCalc_YmStopChk", "帳表至該年月止");
   row->addWidget(AcCalc_YmStopChk);
-  AnoRcalcBn = Button(box, "AnoRcalcBn", "結 帳");
+  AnoRcalcBn = PageButton(box, "AnoRcalcBn", "結 帳");
   row->addWidget(AnoRcalcBn);
   row->addStretch(1);
 
@@ -133,7 +125,7 @@ void TTransForm::BuildClosingPanel() {
 
   // 清空餘額表 goes beside the settings page's other repair buttons.
   QWidget* repair = findChild<QWidget*>("AcRepairBox");
-  EmptyRmnyBn = Button(repair ? repair : Page("BatchTs"), "EmptyRmnyBn", "清空餘額表 ");
+  EmptyRmnyBn = PageButton(repair ? repair : Page("BatchTs"), "EmptyRmnyBn", "清空餘額表 ");
   if (repair && repair->layout()) repair->layout()->addWidget(EmptyRmnyBn);
 
   connect(AnoRcalcBn, &QPushButton::clicked, this, [this] { AnoRcalcBnClick(); });

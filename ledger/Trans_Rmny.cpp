@@ -27,14 +27,6 @@ using namespace transui;
 
 namespace {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-  b->setObjectName(name);
-  // Enter in the page's edits runs their own handlers, never a button.
-  b->setAutoDefault(false);
-  return b;
-}
-std::string Text(const QLineEdit* e) { return e ? e->text().toStdString() : std::string(); }
 
 }  // namespace
 
@@ -62,10 +54,10 @@ void TTransForm::BuildRmnyPage() {
   RmnyAno2Ed = Edit(page, "RmnyAno2Ed", 80);
   top->insertWidget(at + 4, RmnyAno1Ed);
   top->insertWidget(at + 5, RmnyAno2Ed);
-  RmnyQryBn = Button(page, "RmnyQryBn", "查 詢");
-  RmnyExcelBn = Button(page, "RmnyExcelBn", "Excel");
-  RmnyRepBn = Button(page, "RmnyRepBn", "列 印");
-  IoRepBn = Button(page, "IoRepBn", "收支簡表");
+  RmnyQryBn = PageButton(page, "RmnyQryBn", "查 詢");
+  RmnyExcelBn = PageButton(page, "RmnyExcelBn", "Excel");
+  RmnyRepBn = PageButton(page, "RmnyRepBn", "列 印");
+  IoRepBn = PageButton(page, "IoRepBn", "收支簡表");
   int k = at + 6;
   for (QPushButton* b : {RmnyQryBn, RmnyExcelBn, RmnyRepBn, IoRepBn}) top->insertWidget(k++, b);
 
@@ -92,7 +84,7 @@ void TTransForm::BuildRmnyPage() {
   r2->addWidget(Label(page, "科目"));
   RmnyFind_AnoEd = Edit(page, "RmnyFind_AnoEd", 80);
   r2->addWidget(RmnyFind_AnoEd);
-  RmnyFindBn = Button(page, "RmnyFindBn", "尋 找");
+  RmnyFindBn = PageButton(page, "RmnyFindBn", "尋 找");
   r2->addWidget(RmnyFindBn);
   r2->addStretch(1);
 
@@ -124,7 +116,7 @@ void TTransForm::BuildRmnyPage() {
 
 void TTransForm::RmnyRgClick() {
   if (!AcDm) return;
-  RmnyPrintLevel = StrToIntDef(Text(RmnyCodeLenEd), 4);
+  RmnyPrintLevel = StrToIntDef(EdText(RmnyCodeLenEd), 4);
   const std::string year = Format("%4d", Rmny_YearSe->value()), month = Format("%2.2d", Rmny_MonSe->value());
   std::string sql = "SELECT * FROM \"Rmny.DB\" WHERE CoNo = :c AND Tp = :t";
   std::vector<std::pair<std::string, std::string>> params{{"c", CurCoNo}, {"t", CurTp}};
@@ -138,7 +130,7 @@ void TTransForm::RmnyRgClick() {
     params.push_back({"y1", year + month});
     params.push_back({"y2", year + month});
   }
-  const std::string a1 = Trim(Text(RmnyAno1Ed)), a2 = Trim(Text(RmnyAno2Ed));
+  const std::string a1 = Trim(EdText(RmnyAno1Ed)), a2 = Trim(EdText(RmnyAno2Ed));
   if (!a1.empty()) {
     sql += " AND \"科目\" >= :a1";
     params.push_back({"a1", a1});
@@ -178,7 +170,7 @@ void TTransForm::RmnyKeyBoxChange() {
 
 void TTransForm::RmnyAnoEdKeyDown(TsEdit* edit) {
   std::string name;
-  LookupCmd("科目表_以科目查名稱" + Text(edit), "Trans", name);
+  LookupCmd("科目表_以科目查名稱" + EdText(edit), "Trans", name);
   if (LookupFound(name)) {
     std::string code;
     LookupCmd("科目表_科目", "Trans", code);
@@ -188,18 +180,18 @@ void TTransForm::RmnyAnoEdKeyDown(TsEdit* edit) {
 }
 
 void TTransForm::RmnyFind_YmEdKeyDown() {
-  std::string ym = Text(RmnyFind_YmEd);
+  std::string ym = EdText(RmnyFind_YmEd);
   if (CheckYearMonth(ym, true)) RmnyFind_YmEd->setText(QString::fromStdString(ym));
 }
 
 void TTransForm::RmnyFindBnClick() {
   if (!AcDm) return;
-  std::string ym = Text(RmnyFind_YmEd);
+  std::string ym = EdText(RmnyFind_YmEd);
   if (!Trim(ym).empty()) {
     if (!CheckYearMonth(ym, true)) return;
     RmnyFind_YmEd->setText(QString::fromStdString(ym));
   }
-  const std::string ac = Trim(Text(RmnyFind_AnoEd));
+  const std::string ac = Trim(EdText(RmnyFind_AnoEd));
   if (Trim(ym).empty() && ac.empty()) return;
   TsQuery& q = AcDm->RmnyQ_;
   if (!q.Active()) return;
@@ -219,8 +211,8 @@ void TTransForm::RmnyExcelBnClick() {
   const int kind = RmnyRg->ItemIndex();
   const std::string period = kind == 0 ? "" : kind == 1 ? year + "年" : year + "年" + month + "月";
   std::string title = period + " 科目餘額表 ";
-  if (!Trim(Text(RmnyAno1Ed)).empty() || !Trim(Text(RmnyAno2Ed)).empty())
-    title += " " + Text(RmnyAno1Ed) + " ~ " + Text(RmnyAno2Ed);
+  if (!Trim(EdText(RmnyAno1Ed)).empty() || !Trim(EdText(RmnyAno2Ed)).empty())
+    title += " " + EdText(RmnyAno1Ed) + " ~ " + EdText(RmnyAno2Ed);
   TListExport job;
   job.itemText = ExcelRg ? ExcelRg->CurrentText() : "2000";
   job.baseName = QDir::currentPath().toStdString() + "/" + CoName + "_科目餘額_" + period;

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <string>
 
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
@@ -38,5 +41,16 @@ inline TsEdit* Edit(QWidget* parent, const char* name, int width) {
 }
 
 inline QLabel* Label(QWidget* parent, const char* text) { return new QLabel(QString::fromUtf8(text), parent); }
+
+// A page button; Enter in the page's edits runs their own handlers, never a button.
+inline QPushButton* PageButton(QWidget* parent, const char* name, const char* caption) {
+  auto* b = new QPushButton(QString::fromUtf8(caption), parent);
+  b->setObjectName(name);
+  b->setAutoDefault(false);
+  return b;
+}
+
+// An edit's text (empty for none).
+inline std::string EdText(const QLineEdit* e) { return e ? e->text().toStdString() : std::string(); }
 
 }  // namespace transui
