@@ -121,6 +121,8 @@ void TTransForm::BuildClosingPanel() {
   for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(period)})
     w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   PageLayout(page)->insertWidget(PageLayout(page)->indexOf(box) + 1, period);
+  // The boxes stand at the top; the statement grid that comes below takes the rest.
+  PageLayout(page)->addStretch(1);
   new TRptPeriodPage(this);
 
   // 清空餘額表 goes beside the settings page's other repair buttons.

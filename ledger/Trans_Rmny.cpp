@@ -100,6 +100,15 @@ void TTransForm::BuildRmnyPage() {
     if (width == 110) col.Alignment = TsAlignment::Right;
   }
 
+  // The ledger page's grid shows negative balances in red.
+  DetailDg->OnCellAttr = [](TsDbGrid& g, const TsDbColumn& column, TsCellCanvas& c, const TsCellState& st) {
+    auto* model = qobject_cast<TsDbGridModel*>(g.model());
+    if (!model) return;
+    const double balance = QString::fromStdString(model->RowValue(st.Row, "餘額")).toDouble();
+    QColor text, back;
+    if (DetailDgCellAttr(column.FieldName, balance, st.Selected, text, back)) c.Brush = back;
+    c.FontColor = text;
+  };
   connect(RmnyQryBn, &QPushButton::clicked, this, [this] { RmnyRgClick(); });
   connect(RmnyExcelBn, &QPushButton::clicked, this, [this] { RmnyExcelBnClick(); });
   connect(RmnyRepBn, &QPushButton::clicked, this, [this] { RmnyRepBnClick(); });
