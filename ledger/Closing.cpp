@@ -1,6 +1,8 @@
 #include "ledger/Closing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <map>
 #include <memory>
 
@@ -42,27 +44,27 @@ class TClosingLocks {
   std::vector<std::string> held_;
 };
 
-// One entry as the closing reads it.
+// One entry as the closing reads it; small, since a busy pair has a million of them.
 struct TEntry {
   int64_t id = 0;
-  std::string date;
-  int dayNo = 0, itemNo = 0, monNo = 0;
-  int account = -1;
-  std::string code;
-  double amount = 0;
-  bool credit = false;      // 借貸 is neither 借 nor D
-  bool creditText = false;  // 借貸 is 貸 (the profit's test)
-  std::string drCr;
-  double oldBalance = 0;
-  std::string oldMark;
+  double amount = 0, oldBalance = 0;
+  int account = -1;  // chart index; -1: not in the chart
+  int ext = -1;      // the run's text of an unknown code, or of a 借貸 other than 借, D and 貸
+  int16_t dayNo = 0, itemNo = 0, monNo = 0;
+  uint8_t drCr = 0;  // 0 借 or D, 1 貸, 2 another text
+  char oldMark = 0;  // 增減 as read when it is one character
+  char date[8] = {};
+
+  std::string Date() const { return std::string(date, strnlen(date, sizeof date)); }
+  std::string_view Ym() const { return std::string_view(date, strnlen(date, 6)); }
 };
 
 std::string KeyText(const TEntry& e) {
-  return e.date + "/" + std::to_string(e.dayNo) + "/" + std::to_string(e.itemNo);
+  return e.Date() + "/" + std::to_string(e.dayNo) + "/" + std::to_string(e.itemNo);
 }
 
 std::string LineKey(const TEntry& e, bool zhuHu) {
-  return e.date + "-" + std::to_string(zhuHu ? e.monNo : e.dayNo) + "-" + std::to_string(e.itemNo) + "-";
+  return e.Date() + "-" + std::to_string(zhuHu ? e.monNo : e.dayNo) + "-" + std::to_string(e.itemNo) + "-";
 }
 
 struct TMonthRow {
@@ -367,6 +369,7 @@ TClosingResult RunClosing(db::Database& data, const TClosingInput& in, const TCl
 
   // The entries from the start on, in key order.
   std::vector<TEntry> entries;
+  std::vector<std::string> texts;
   {
     std::vector<db::Value> p{db::Value(in.coNo), db::Value(in.tp)};
     std::string from;
@@ -392,35 +395,45 @@ TClosingResult RunClosing(db::Database& data, const TClosingInput& in, const TCl
     while (st->Step()) {
       TEntry e;
       e.id = st->Column(0).AsInteger();
-      e.date = st->Column(1).AsString();
-      e.dayNo = static_cast<int>(st->Column(2).AsInteger());
-      e.itemNo = static_cast<int>(st->Column(3).AsInteger());
-      e.monNo = static_cast<int>(st->Column(4).AsInteger());
-      e.code = st->Column(5).AsString();
-      if (e.code != lastCode || lastAccount < 0) {
-        lastCode = e.code;
-        lastAccount = chart.Find(e.code);
+      const std::string date = st->Column(1).AsString();
+      std::memcpy(e.date, date.data(), std::min(date.size(), sizeof e.date));
+      e.dayNo = static_cast<int16_t>(st->Column(2).AsInteger());
+      e.itemNo = static_cast<int16_t>(st->Column(3).AsInteger());
+      e.monNo = static_cast<int16_t>(st->Column(4).AsInteger());
+      const db::Value& code = st->Column(5);
+      if (!code.IsText() || code.Text() != lastCode || lastAccount < 0) {
+        lastCode = code.AsString();
+        lastAccount = chart.Find(lastCode);
       }
       e.account = lastAccount;
+      if (e.account < 0) {
+        e.ext = static_cast<int>(texts.size());
+        texts.push_back(lastCode);
+      }
       e.amount = st->Column(6).AsFloat();
-      e.drCr = st->Column(7).AsString();
-      e.credit = !(e.drCr == "借" || e.drCr == "D");
-      e.creditText = e.drCr == "貸";
+      const std::string drCr = st->Column(7).AsString();
+      e.drCr = (drCr == "借" || drCr == "D") ? 0 : drCr == "貸" ? 1 : 2;
+      if (e.drCr == 2 && e.account >= 0) {
+        e.ext = static_cast<int>(texts.size());
+        texts.push_back(drCr);
+      }
       e.oldBalance = st->Column(8).AsFloat();
-      e.oldMark = st->Column(9).AsString();
-      entries.push_back(std::move(e));
+      const std::string mark = st->Column(9).AsString();
+      e.oldMark = mark.size() == 1 ? mark[0] : 0;
+      entries.push_back(e);
     }
     st->Reset();
   }
 
   // Step 10.2 before anything is deleted: a gap of more than ten years asks first.
   if (!entries.empty()) {
-    std::string prevDate = entries.front().date;
-    for (const TEntry& e : entries) {
-      if (StrToIntDef(e.date.substr(0, 4), 0) - StrToIntDef(prevDate.substr(0, 4), 0) > 10 &&
-          !hooks.confirm(KeyText(e) + "與上一筆分錄 之日期[" + prevDate + "]差 > 10 年，要繼續嗎 ?"))
+    int prevYear = StrToIntDef(std::string_view(entries.front().date, 4), 0);
+    for (size_t k = 0; k < entries.size(); ++k) {
+      const int year = StrToIntDef(std::string_view(entries[k].date, 4), 0);
+      if (year - prevYear > 10 &&
+          !hooks.confirm(KeyText(entries[k]) + "與上一筆分錄 之日期[" + entries[k - 1].Date() + "]差 > 10 年，要繼續嗎 ?"))
         return res;
-      prevDate = e.date;
+      prevYear = year;
     }
   }
 
@@ -433,33 +446,32 @@ TClosingResult RunClosing(db::Database& data, const TClosingInput& in, const TCl
   TYearSumIoCache yearSum(data, in.coNo);
   const std::string capHead = "[" + in.coNo + in.tp + "] ";
   if (!entries.empty()) {
-    std::string cur = fromStart ? entries.front().date.substr(0, 6) : start;
+    std::string cur = fromStart ? std::string(entries.front().Ym()) : start;
     size_t i = 0;
     for (;;) {
       double profit = 0;
       bool any = false;
-      while (i < entries.size() && entries[i].date.substr(0, 6) <= cur) {
+      while (i < entries.size() && entries[i].Ym() <= cur) {
         TEntry& e = entries[i];
         if (hooks.Caption && (i % 64 == 0 || i + 1 == entries.size()))
           hooks.caption(capHead + KeyText(e) + "    [" + in.coName + "]");
         any = true;
         const int a = e.account;
         if (a < 0) {
-          hooks.msg(LineKey(e, in.zhuHu) + " 科目:[" + e.code + "] 在 科目表內查不到");
+          hooks.msg(LineKey(e, in.zhuHu) + " 科目:[" + texts[e.ext] + "] 在 科目表內查不到");
           problems = true;
           ++i;
           continue;
         }
-        const bool debit = !e.credit;
-        const bool onSide = acc[a].side == (debit ? "借" : e.drCr);
+        const bool onSide = acc[a].side == (e.drCr == 0 ? "借" : e.drCr == 1 ? "貸" : texts[e.ext]);
         const int sign = onSide ? 1 : -1;
         calc[a] += e.amount * sign;
         running[i] = bal[a] + calc[a];
         marks[i] = sign > 0 ? '+' : '-';
-        changed[i] = running[i] != e.oldBalance || e.oldMark.size() != 1 || e.oldMark[0] != marks[i];
-        if (acc[a].kind == "0") profit += e.creditText ? e.amount : -e.amount;
+        changed[i] = running[i] != e.oldBalance || e.oldMark != marks[i];
+        if (acc[a].kind == "0") profit += e.drCr == 1 ? e.amount : -e.amount;
         if (acc[a].hasChildren || acc[a].input != "1") {
-          hooks.msg(LineKey(e, in.zhuHu) + " 科目:[" + e.code + "] 是母科目，不可輸入。");
+          hooks.msg(LineKey(e, in.zhuHu) + " 科目:[" + acc[a].code + "] 是母科目，不可輸入。");
           problems = true;
         }
         ++res.entries;
