@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "data/AcChkrFieldRules.h"
+#include "data/RptTpRules.h"
 #include "data/LookupCmd.h"
 #include "foundation/JobGuard.h"
 #include "foundation/RadioGroup.h"
@@ -115,6 +116,33 @@ TEST_F(ClosingPagesTest, PagesFitAndAreScreenshot) {
   trans->WkPgc->setCurrentWidget(trans->Page("BudgTs"));
   QApplication::processEvents();
   EXPECT_EQ(CheckPageLayout(trans->Page("BudgTs"), "ledger_BudgTs"), std::vector<std::string>{});
+}
+
+TEST_F(ClosingPagesTest, PeriodControlsServeTheTemplateRules) {
+  Open();
+  ASSERT_NE(RptPeriodControls, nullptr);
+  ShowPage("CalcTs");
+  EXPECT_FALSE(RptPeriodControls->BasicPageShown());
+  ShowPage("SumTs", trans->SumPgc, "RptAjuTs");
+  EXPECT_TRUE(RptPeriodControls->BasicPageShown());
+  TRptPeriodChoices c;
+  c.Enabled[rpYmd] = false;
+  c.Checked[rpYm] = false;
+  c.Checked[rpDates] = true;
+  RptPeriodControls->SetChoices(c);
+  EXPECT_FALSE(trans->aRep_YmdChk->isEnabled());
+  EXPECT_FALSE(trans->aRep_YmdEd->isEnabled());
+  EXPECT_TRUE(trans->aRep_Day2Ed->isEnabled());
+  const TRptPeriodChoices back = RptPeriodControls->Choices();
+  EXPECT_FALSE(back.Checked[rpYm]);
+  EXPECT_TRUE(back.Checked[rpDates]);
+  EXPECT_FALSE(back.Enabled[rpYmd]);
+  // Enter in the statements' date edits is the trial balance's date handler.
+  Type(trans->aRep_Day1Ed, "1090301");
+  EXPECT_EQ(trans->aRep_Day1Ed->text().toStdString(), " 1090301");
+  delete trans;
+  trans = nullptr;
+  EXPECT_EQ(RptPeriodControls, nullptr);
 }
 
 TEST_F(ClosingPagesTest, ClosingIsALongJobThatGivesEverythingBack) {
