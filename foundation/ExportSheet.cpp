@@ -100,6 +100,7 @@ void TExportSheet::Row(const std::vector<Value>& values) {
     Line(CsvLine(values) + (TrailingComma ? "," : ""));
   }
   ++rows_;
+  if (OnRow) OnRow(rows_);
 }
 
 bool TExportSheet::Close() {
@@ -125,3 +126,25 @@ std::string TExportSheet::NumberedName(const std::string& base, const std::strin
   }
   return base + Format("_%2.2d", last) + extension;
 }
+std::string ExportSecondLine() { return "單位名稱 : " + CoName + "  產生日期 : " + Trim(TodayYmd) + " "; }
+
+bool RunListExport(const TListExport& job, const std::function<void(TExportSheet&)>& fill) {
+  TExportSheet sheet(job.itemText);
+  std::string name = job.baseName + (sheet.IsCsv() ? ".csv" : ".xls");
+  if (!sheet.IsCsv() || job.csvDialog) {
+    auto chosen = ui::Dialogs().SaveFile("", name, sheet.IsCsv() ? "*.csv" : "*.xls");
+    if (!chosen) return false;
+    name = *chosen;
+  }
+  if (!sheet.Open(name)) return false;
+  if (TExcelFile* x = sheet.Excel())
+    for (const auto& [column, width] : job.widths) x->SetColumnWidth(column, width);
+  sheet.Titles(job.title, job.second);
+  sheet.Headers(job.headers);
+  sheet.OnRow = job.onRow;
+  fill(sheet);
+  if (!sheet.Close()) return false;
+  ui::ShowMessage(name + " 完成");
+  return true;
+}
+

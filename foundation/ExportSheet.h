@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ class TExportSheet {
   void Headers(const std::vector<std::string>& headers);
   void Row(const std::vector<Value>& values);
   int RowsWritten() const { return rows_; }
+  // Called after each row with the rows written so far (the window's caption counts them).
+  std::function<void(int rows)> OnRow;
 
   // Saves the workbook or closes the CSV file. False when it cannot be written (the message
   // has been shown); the rows written so far stay in a CSV file.
@@ -67,3 +70,26 @@ class TExportSheet {
   bool failed_ = false;
   int rows_ = 0;
 };
+
+// ---------------------------------------------------------------------------------------
+// One list export from the file name to the closing box
+// ---------------------------------------------------------------------------------------
+
+// The second heading line of the list exports: "單位名稱 : " + CoName + "  產生日期 : " + today.
+std::string ExportSecondLine();
+
+struct TListExport {
+  std::string itemText;  // the chosen ExcelRg item
+  std::string baseName;  // the file name without extension (".xls" or ".csv" is added)
+  bool csvDialog = true; // a CSV file is also chosen in the save dialog (else written at once)
+  std::string title;
+  std::string second = ExportSecondLine();
+  std::vector<std::string> headers;
+  std::vector<std::pair<std::string, double>> widths;  // workbook column widths
+  std::function<void(int rows)> onRow;
+};
+
+// The save dialog (cancel: nothing written), the workbook or CSV with the heading lines and
+// the rows fill writes, then the box file name + " 完成". False when cancelled or failed.
+bool RunListExport(const TListExport& job, const std::function<void(TExportSheet&)>& fill);
+

@@ -32,6 +32,9 @@
 class QAbstractButton;
 class QBoxLayout;
 class QCheckBox;
+class QColor;
+struct TTestRepOptions;
+struct TRmnyRepOptions;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -82,7 +85,7 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   bool HostUsbPrinter() const override;
   int HostOutBin() const override;
   double HostAcRepBandWidthMm() const override;
-  int HostBottomMarginMm() const override;
+  double HostBottomMarginMm() const override;
   double HostDailyLeftMarginMm() const override;
 
   // Hooks the later subsystems fill; until then they do nothing (the SQL console's button
@@ -561,6 +564,84 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void BuildRepairButtons(QWidget* box);
   // Both text exports: false (after the message naming file and lines) when a write failed.
   bool WriteTextLines(const std::string& fileName, const std::vector<std::string>& lines);
+  // Closing, trial balance, account balances and budget (Trans_Closing.cpp, Trans_Calc.cpp,
+  // Trans_Rmny.cpp, Trans_Budg.cpp). The arithmetic is ledger/Closing and ledger/TrialBalance;
+  // these members build the pages, run it under the job guard and print or export it.
+  // -------------------------------------------------------------------------------------
+ public:
+  // Builds the closing panel and period controls of 基本月報表, 清空餘額表 on 設定 and the
+  // pages 試算表, 科目餘額 and 預算表.
+  void BuildClosingPages();
+  TsEdit *AnoRcalcYmEd = nullptr, *AcCalc_ToDayEd = nullptr, *AcCalc_ToDayNoEd = nullptr;
+  QCheckBox *AcCalc_DayChk = nullptr, *AcCalc_YmStopChk = nullptr;
+  QPushButton *AnoRcalcBn = nullptr, *EmptyRmnyBn = nullptr;
+  QCheckBox *aRep_YmChk = nullptr, *aRep_YmdChk = nullptr, *aRep_DateChk = nullptr;
+  TsEdit *aRep_YmEd = nullptr, *aRep_YmdEd = nullptr, *aRep_Day1Ed = nullptr, *aRep_Day2Ed = nullptr;
+  void AnoRcalcBnClick();
+  // One pair's closing under the job guard; false when it did not run through.
+  bool RunClosingJob(bool merged);
+  void EmptyRmnyBnClick();
+  void AnoRcalcYmEdKeyDown();
+
+  TsEdit *Test_Day1Ed = nullptr, *Test_Day2Ed = nullptr, *Test_Ano1Ed = nullptr, *Test_Ano2Ed = nullptr;
+  TsEdit *Test_FlowNo1Ed = nullptr, *Test_FlowNo2Ed = nullptr, *Test_DepNo1Ed = nullptr, *Test_DepNo2Ed = nullptr;
+  TsEdit* TestAnoLengthEd = nullptr;
+  QPushButton *TestCalcBn = nullptr, *TestRepBn = nullptr, *Test_ExcelBn = nullptr, *Test_CashRepBn = nullptr;
+  QLabel *TestDmnyLb = nullptr, *TestCmnyLb = nullptr;
+  QPlainTextEdit* Test_MsgMo = nullptr;
+  // 計算; also run by the budget page and the statements. True when Test holds the rows.
+  bool TestCalcBnClick();
+  // Enter in a date edit of the trial balance (or aRep_Day1Ed, aRep_Day2Ed).
+  void Test_DayEdKeyDown(QLineEdit* edit);
+  void TestRepBnClick();
+  // What the trial-balance report prints: the page's edits, level and totals.
+  TTestRepOptions TestRepOptions(bool printZero) const;
+  void Test_ExcelBnClick();
+  void Test_CashRepBnClick();
+
+  QComboBox* RmnyKeyBox = nullptr;
+  TsRadioGroup *RmnyRg = nullptr, *RmnyCodeLenTpRg = nullptr;
+  TsEdit *RmnyAno1Ed = nullptr, *RmnyAno2Ed = nullptr, *RmnyCodeLenEd = nullptr;
+  TsEdit *RmnyFind_YmEd = nullptr, *RmnyFind_AnoEd = nullptr;
+  QCheckBox *RmnyRep_NoZeroCheck = nullptr, *RmnyRep_ForceNewPageChk = nullptr;
+  QPushButton *RmnyQryBn = nullptr, *RmnyExcelBn = nullptr, *RmnyRepBn = nullptr, *IoRepBn = nullptr, *RmnyFindBn = nullptr;
+  TsDbGrid* RmnyDg = nullptr;
+  std::string RmnyRepKeyFields;
+  int RmnyPrintLevel = 4;
+  void RmnyRgClick();
+  void RmnyKeyBoxChange();
+  void RmnyAnoEdKeyDown(TsEdit* edit);
+  void RmnyFindBnClick();
+  void RmnyFind_YmEdKeyDown();
+  void RmnyRepBnClick();
+  // What the balance list prints: the level and choices of the page and the last query's order.
+  TRmnyRepOptions RmnyRepOptions() const;
+  void RmnyExcelBnClick();
+  void IoRepBnClick();
+  // The 餘額 cell of a row below 0 in red; every other cell black.
+  static bool DetailDgCellAttr(const std::string& fieldName, double balance, bool selected, QColor& text, QColor& back);
+
+  TsDbGrid *BudgYearDg = nullptr, *BudgDg = nullptr;
+  TsEdit *Budg_Ano1Ed = nullptr, *Budg_Ano2Ed = nullptr;
+  QPushButton *Budg_QryBn = nullptr, *Budg_CalcBn = nullptr, *Budg_PrnBn = nullptr;
+  QCheckBox* BudgRep_NonZeroChk = nullptr;
+  void Budg_QryBnClick();
+  void Budg_CalcBnClick();
+  void Budg_PrnBnClick();
+  bool Budg_Locate(const std::string& day1, const std::string& day2, const std::string& acNo);
+
+ private:
+  void BuildClosingPanel();
+  void BuildCalcPage();
+  void BuildRmnyPage();
+  void BuildBudgPage();
+  // The trial balance's run without its own guard (the budget's 計算 runs it under its own).
+  bool RunTrialBalancePage();
+  // The budget dates validated and written back; false when one is no date.
+  bool BudgDates(std::string& day1, std::string& day2);
+  // The pair's data folder; null without the ledger module.
+  db::Database* LedgerData() const;
+
 };
 
 extern TTransForm* TransForm;

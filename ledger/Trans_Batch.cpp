@@ -315,6 +315,8 @@ void TTransForm::BuildBatchPage() {
   // Column 4: printer, fonts, report options, cheques, export kind.
   auto* col4 = new QVBoxLayout;
   col4->setSpacing(4);
+  auto* col5 = new QVBoxLayout;
+  col5->setSpacing(4);
   {
     auto* g = Box("印表機");
     auto* v = Column(g);
@@ -370,9 +372,11 @@ void TTransForm::BuildBatchPage() {
     connect(ok, &QPushButton::clicked, this, [this] { Ac_OkChkBnClick(); });
     connect(fill, &QPushButton::clicked, this, [this] { Fill_TransYmBnClick(); });
     connect(sync, &QPushButton::clicked, this, [this] { AcChkr_AcYmBnClick(); });
-    col4->addWidget(g);
+    // A column of its own at the right: the tools keep growing.
+    col5->addWidget(g);
   }
   col4->addStretch(1);
+  col5->addStretch(1);
 
   // Bottom: column positions of the statements' prints.
   auto* arep = Box("結帳報表", "ARepBox");
@@ -409,8 +413,9 @@ void TTransForm::BuildBatchPage() {
   grid->addLayout(col2, 0, 1);
   grid->addLayout(col3, 0, 2);
   grid->addLayout(col4, 0, 3);
+  grid->addLayout(col5, 0, 4);
   grid->addWidget(arep, 1, 0, 1, 3, Qt::AlignLeft | Qt::AlignTop);
-  grid->setColumnStretch(4, 1);
+  grid->setColumnStretch(5, 1);
   grid->setRowStretch(2, 1);
 
   BuildStoredControlsOnPages();

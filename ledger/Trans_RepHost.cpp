@@ -33,9 +33,9 @@ bool TTransForm::HostUsbPrinter() const { return ::UsbPrinter; }
 int TTransForm::HostOutBin() const { return ::OutBin; }
 double TTransForm::HostAcRepBandWidthMm() const { return AcRepBandWidth(); }
 
-int TTransForm::HostBottomMarginMm() const {
+double TTransForm::HostBottomMarginMm() const {
   auto* e = Ctl<QLineEdit>("Paper_BottomMarginEd");
-  return e ? StrToIntDef(e->text().toStdString(), 0) : 0;
+  return e ? SafeStrToFloat(e->text().toStdString(), 0) : 0;
 }
 double TTransForm::HostDailyLeftMarginMm() const {
   auto* e = Ctl<QLineEdit>("DailyRep_LeftMarginEd");

@@ -118,5 +118,10 @@ inline void OnKeyPress(QWidget* w, std::function<void(int)> handler) { new KeyPr
 inline QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption) {
   return Button(parent, name, caption);
 }
+inline QPushButton* PageButton(QWidget* parent, const char* name, const char* caption) {
+  return Button(parent, name, caption);
+}
+// An edit's text (empty for none).
+inline std::string EdText(const QLineEdit* e) { return e ? e->text().toStdString() : std::string(); }
 
 }  // namespace transui

@@ -51,7 +51,9 @@ class TRepHost {
   virtual double HostAcRepBandWidthMm() const { return 0; }
 
   // ---- The journal and chart-of-accounts lists (the ledger window's settings) ----
-  virtual int HostBottomMarginMm() const { return 10; }          // 底距 (Paper_BottomMarginEd)
+  // The general reports' bottom margin in millimetres (底距, Paper_BottomMarginEd); 0 when
+  // it is no number.
+  virtual double HostBottomMarginMm() const { return 10; }
   virtual double HostDailyLeftMarginMm() const { return 5.08; }  // 日記帳左距 (DailyRep_LeftMarginEd)
 
   // ---- Notes list (TktRep) ----

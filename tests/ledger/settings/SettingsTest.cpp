@@ -311,7 +311,13 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       // The notes page's criteria, list boxes and selections.
       "TktDayEd", "TktDay2Ed", "TktMadeDayEd", "TktMadeDay2Ed", "TktChkDayEd", "TktChkDay2Ed", "TktCancelDayEd",
       "TktCancelDay2Ed", "TktNoEd", "TktNoEd2", "PayBankAccEd", "TktPickEd", "TktFlowNoEd", "PayeeEd", "TktAcnoEd",
-      "Tkt_FirmNoEd", "TktnoFindED", "TktRepNoEd", "TktRep_TktDayChk", "TktRep_BankAccChk", "TktRg1", "TktRg3", "TktRg4"};
+      "Tkt_FirmNoEd", "TktnoFindED", "TktRepNoEd", "TktRep_TktDayChk", "TktRep_BankAccChk", "TktRg1", "TktRg3", "TktRg4",
+      // The closing, trial-balance, balance and budget pages' edits, boxes and choices.
+      "AnoRcalcYmEd", "AcCalc_ToDayEd", "AcCalc_ToDayNoEd", "AcCalc_YmStopChk", "aRep_YmChk", "aRep_YmEd", "aRep_YmdChk",
+      "aRep_YmdEd", "aRep_DateChk", "aRep_Day1Ed", "aRep_Day2Ed", "Test_Day1Ed", "Test_Day2Ed", "Test_Ano1Ed", "Test_Ano2Ed",
+      "Test_FlowNo1Ed", "Test_FlowNo2Ed", "Test_DepNo1Ed", "Test_DepNo2Ed", "TestAnoLengthEd", "RmnyAno1Ed", "RmnyAno2Ed",
+      "RmnyCodeLenEd", "RmnyFind_YmEd", "RmnyFind_AnoEd", "RmnyRep_NoZeroCheck", "RmnyRep_ForceNewPageChk", "RmnyRg",
+      "RmnyCodeLenTpRg", "Budg_Ano1Ed", "Budg_Ano2Ed", "BudgRep_NonZeroChk"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
