@@ -72,6 +72,8 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   BuildSettingsPage();
   BuildMessagePage();
   BuildMaintenancePages();
+  BuildPostPage();
+  BuildBankPage();
 
   // The pair kept in the settings file; the company switch writes it back.
   {
@@ -100,6 +102,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
 }
 
 TIoForm::~TIoForm() {
+  if (printing::CurrentRepHost() == this) printing::InstallRepHost(previousHost_);
   if (QlnIoWindow == this) QlnIoWindow = nullptr;
   if (IoForm == this) IoForm = nullptr;
   IoFormReady = false;
@@ -136,6 +139,7 @@ void TIoForm::showEvent(QShowEvent* event) {
 
 void TIoForm::FormShow() {
   LoadWindowSettings();
+  if (printing::CurrentRepHost() != this) previousHost_ = printing::InstallRepHost(this);
   setWindowTitle("財務會計系統 - 出納");
   IoDateEd->setText(QString::fromStdString(TodayYmd));
   const int ioTab = Pgc->indexOf(Page("IoTs"));
@@ -156,6 +160,7 @@ void TIoForm::FormClose() {
   // A date range of the voucher page is dropped: the next showing starts on the whole pair.
   if (Dm && Dm->Io_.Active()) TDm::RangeOnPair(Dm->Io_);
   SaveWindowSettings();
+  if (printing::CurrentRepHost() == this) printing::InstallRepHost(previousHost_);
 }
 
 void TIoForm::PgcChanging() {
@@ -169,4 +174,6 @@ void TIoForm::PgcChange() {
     for (TsTable* t : std::initializer_list<TsTable*>{&Dm->Io_, &Dm->IoChkr_, &Dm->IoRelTkt_, &Dm->IoTkt_})
       if (t->Active()) t->Refresh();
   }
+  if (Pgc->currentWidget() == Page("RmnyTs")) RmnyTsShow();
+  if (Pgc->currentWidget() == Page("BankTs")) BankTsShow();
 }

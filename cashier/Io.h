@@ -14,6 +14,10 @@
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "printing/BrRep.h"
+#include "printing/RepHost.h"
 
 class QCheckBox;
 class QPlainTextEdit;
@@ -23,6 +27,8 @@ class QPushButton;
 class QTabWidget;
 class TsEdit;
 class TsRadioGroup;
+class TsComboBox;
+class QLabel;
 
 // Set first thing when the cashier window is created; the cashier data module's header
 // data-change handler does nothing until then.
@@ -34,7 +40,7 @@ extern int IoRepPaperIndex;
 extern std::string IoRepPaperName;
 extern std::string DefaultTktAcNo;
 
-class TIoForm : public QDialog {
+class TIoForm : public QDialog, public printing::TRepHost {
   Q_OBJECT
  public:
   explicit TIoForm(QWidget* parent = nullptr);
@@ -92,6 +98,44 @@ class TIoForm : public QDialog {
   TsDbGrid *IoCoDg, *AnoDg, *DocDg;
   TsDbNavigator *IoCoDn, *AnoDn, *DocDn;
 
+  // ---- 過帳 and the balance page 餘額 (Io_Post.cpp) ----
+  TsEdit* IoCalcYmEd = nullptr;      // 起始年月
+  QPushButton* IoCalcBn = nullptr;   // 過帳
+  TsComboBox* IoRmnyKeyBox = nullptr;
+  QPushButton* EmptyRmnyBn = nullptr;
+  TsDbGrid* IoRmnyDg = nullptr;
+  // Checks the base date and the start month, then posts the pair under the job guard; the
+  // boxes come after the posting's transaction.
+  void IoCalcBnClick();
+  void IoRmnyKeyBoxChange();
+  void EmptyRmnyBnClick();
+  void RmnyTsShow();
+
+  // ---- 銀行帳號 (Io_Bank.cpp): bank accounts, the cash and bank statement, notes by month ----
+  TsDbNavigator* BankAccDn = nullptr;
+  TsComboBox* BankAccKeyBox = nullptr;
+  TsEdit *BankLastDayEd = nullptr, *BankThisDayEd = nullptr;
+  QPushButton *BankRepBn = nullptr, *BankExcelBn = nullptr;
+  TsDbGrid* BankAccDg = nullptr;
+  // The statement's kind: "1" cash, "2" bank, "3" both.
+  std::string BankRepKind = "3";
+  void BankAccKeyBoxChange();
+  // Computes the figures and asks the kind; false when stopped or cancelled. Prints unless
+  // exportOnly (the workbook's call).
+  bool BankRepBnClick(bool exportOnly = false);
+  // The rows of the pair in the page's order, as the statement lists them.
+  std::vector<printing::TBankStatRow> BankStatRows();
+  void BankExcelBnClick();
+  void BankTsShow();
+
+  // ---- What the printed forms read of this window (Io_RepHost.cpp) ----
+  bool HostNoPreview() const override;
+  std::string HostRepTitle() const override;
+  std::string HostRepFoot() const override;
+  std::string HostPaperName() const override;
+  void HostMsg(const std::string& line) override;
+  void HostCaption(const std::string& text) override;
+
   // ---- Life cycle ----
   void FormShow();
   void FormClose();
@@ -120,6 +164,9 @@ class TIoForm : public QDialog {
   void BuildSettingsPage();
   void BuildMessagePage();
   void BuildMaintenancePages();
+  void BuildPostPage();
+  void BuildBankPage();
+  QPushButton* HelpButton(QWidget* page, const char* name, const char* topic);
   void BuildVoucherGrids(class QGridLayout* grid);
   void WireTables();
 
@@ -127,6 +174,7 @@ class TIoForm : public QDialog {
   std::map<std::pair<std::string, std::string>, std::string> keptKeys_;
   QWidget* lastPage_ = nullptr;
   QWidget* lastManPage_ = nullptr;
+  printing::TRepHost* previousHost_ = nullptr;
 };
 
 extern TIoForm* IoForm;
