@@ -80,6 +80,7 @@ void TIoForm::BuildBankPage() {
     BankAccDn->SetDataSource(&Dm->BankAccDs);
     BankAccDg->SetDataSource(&Dm->BankAccDs);
   }
+  // The amounts (and only they) are 90 wide and right-aligned.
   struct Col {
     const char* field;
     const char* title;
@@ -95,6 +96,7 @@ void TIoForm::BuildBankPage() {
     col.FieldName = c.field;
     col.TitleCaption = c.title;
     col.Width = c.width;
+    if (c.width == 90) col.Alignment = TsAlignment::Right;
     cols.push_back(col);
   }
   BankAccDg->SetColumns(cols);
@@ -201,13 +203,17 @@ bool TIoForm::BankRepBnClick(bool exportOnly) {
         t.FieldByName("本結存日").SetAsString(today);
         t.Post();
       }
+    } catch (const db::ELockError&) {
+      // Another workstation prints or exports the statement: the same words as its refusal.
+      if (t.State() != db::DataSetState::Browse) t.Cancel();
+      error = kBankLocked;
     } catch (const std::exception& e) {
       if (t.State() != db::DataSetState::Browse) t.Cancel();
       error = e.what();
     }
   }
   if (!error.empty()) {
-    ui::Dialogs().Message(error, "", ui::MsgKind::Error);
+    ui::Dialogs().Message(error);
     return false;
   }
   BankRepKind = "3";

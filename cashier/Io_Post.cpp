@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <tuple>
+
 #include "cashier/Io.h"
 #include "cashier/IoPost.h"
 #include "data/AcDmUnit.h"
@@ -62,6 +64,20 @@ void TIoForm::BuildPostPage() {
   IoRmnyDg = new TsDbGrid(page);
   IoRmnyDg->setObjectName("IoRmnyDg");
   if (Dm) IoRmnyDg->SetDataSource(&Dm->IoRmnyDs);
+  {
+    std::vector<TsDbColumn> cols;
+    for (const auto& [field, width, right] : std::initializer_list<std::tuple<const char*, int, bool>>{
+             {"科目", 100, false}, {"科目名稱", 220, false}, {"年月", 80, false}, {"出納餘額", 120, true}}) {
+      TsDbColumn c;
+      c.FieldName = field;
+      c.TitleCaption = field;
+      c.Width = width;
+      c.ReadOnly = true;
+      if (right) c.Alignment = TsAlignment::Right;
+      cols.push_back(c);
+    }
+    IoRmnyDg->SetColumns(cols);
+  }
   grid->addWidget(IoRmnyKeyBox, 0, 0);
   grid->addWidget(EmptyRmnyBn, 0, 1);
   grid->addWidget(HelpButton(page, "Cbn7", "出納餘額表"), 0, 3);
