@@ -1,7 +1,8 @@
 // Cashier posting speed on a year of 200 000 cashier lines of one pair (40 accounts, 5 bank
 // accounts): the full posting through the engine, the same sums and writes done by a bare
 // SQLite program in one transaction (the engine must stay within twice its time), and a
-// partial posting from the last month, whose cost must follow that month's lines.
+// partial posting from the last month, whose cost must follow that month's lines; and the
+// cash and bank statement's figures over the same books.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bench/BenchBooks.h"
+#include "cashier/IoBankStat.h"
 #include "cashier/IoPost.h"
 #include "platform/db/Big5Collation.h"
 
@@ -61,6 +63,7 @@ void BM_FullPosting(benchmark::State& state) {
   bench::SetBenchGlobals();
   YmdType = "C";
   Books& b = bench::BooksOf<Books>(static_cast<int>(state.range(0)));
+  Post(b, "");  // the first posting also grows every line by its balance
   long lines = 0;
   for (auto _ : state) lines = Post(b, "").Lines;
   state.SetLabel(std::to_string(lines) + " lines posted");
@@ -71,6 +74,8 @@ void BM_FullPosting(benchmark::State& state) {
 void BM_BareSqliteFullPosting(benchmark::State& state) {
   bench::SetBenchGlobals();
   Books& b = bench::BooksOf<Books>(static_cast<int>(state.range(0)));
+  YmdType = "C";
+  Post(b, "");
   sqlite3* c = nullptr;
   sqlite3_open(b.data->FilePath().c_str(), &c);
   sqlite3_create_collation(c, db::kBig5Collation, SQLITE_UTF8, nullptr, db::CollBig5);
@@ -180,8 +185,21 @@ void BM_PartialPostingLastMonth(benchmark::State& state) {
   state.SetLabel(std::to_string(lines) + " lines posted of " + std::to_string(b.LinesFrom(" 1000101")));
 }
 
-BENCHMARK(BM_FullPosting)->Arg(200'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareSqliteFullPosting)->Arg(200'000)->Unit(benchmark::kMillisecond);
+// The cash and bank statement's figures over the same books: a last-balance day in the
+// middle of the year, the closing day at its end.
+void BM_BankFigures(benchmark::State& state) {
+  bench::SetBenchGlobals();
+  YmdType = "C";
+  Books& b = bench::BooksOf<Books>(static_cast<int>(state.range(0)));
+  Post(b, "");
+  size_t accounts = 0;
+  for (auto _ : state) accounts = IoBankFigures(*b.data, "1", "A", kBase, " 1000615", " 1001228").size();
+  state.SetLabel(std::to_string(accounts) + " bank accounts");
+}
+
+BENCHMARK(BM_FullPosting)->Arg(200'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSqliteFullPosting)->Arg(200'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartialPostingLastMonth)->Arg(200'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BankFigures)->Arg(200'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

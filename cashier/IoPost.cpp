@@ -226,8 +226,13 @@ class TPosting {
       }
     }
     CloseMonth(month);
-    for (const auto& w : writes)
-      data_.ExecDirect("UPDATE IoChkr SET \"餘額\" = ?1 WHERE rowid = ?2", {w.balance, w.rowId});
+    db::Statement& update = conn_.Cached("UPDATE IoChkr SET \"餘額\" = ?1 WHERE rowid = ?2");
+    for (const auto& w : writes) {
+      update.Bind(1, w.balance);
+      update.Bind(2, w.rowId);
+      db::StepOnce(update);
+    }
+    data_.Touch();  // the open cursors read the lines again
     result_.Lines = static_cast<long>(writes.size());
   }
 
