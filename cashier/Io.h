@@ -117,6 +117,9 @@ class TIoForm : public QDialog, public printing::TRepHost {
   TsEdit *BankLastDayEd = nullptr, *BankThisDayEd = nullptr;
   QPushButton *BankRepBn = nullptr, *BankExcelBn = nullptr;
   TsDbGrid* BankAccDg = nullptr;
+  TsEdit* TktMonEd = nullptr;  // 應付票統計年月
+  QPushButton *TktMonBn = nullptr, *TktMonRepBn = nullptr;
+  TsDbGrid* TktMonDg = nullptr;
   // The statement's kind: "1" cash, "2" bank, "3" both.
   std::string BankRepKind = "3";
   void BankAccKeyBoxChange();
@@ -126,6 +129,10 @@ class TIoForm : public QDialog, public printing::TRepHost {
   // The rows of the pair in the page's order, as the statement lists them.
   std::vector<printing::TBankStatRow> BankStatRows();
   void BankExcelBnClick();
+  // 統計 (and Enter in TktMonEd): the month's payable notes per account and due day into the
+  // work table, each account's month total into 應付票月計.
+  void TktMonBnClick();
+  void TktMonRepBnClick();
   void BankTsShow();
 
   // ---- What the printed forms read of this window (Io_RepHost.cpp) ----

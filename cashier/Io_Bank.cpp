@@ -7,20 +7,26 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <map>
 
 #include "cashier/Io.h"
 #include "cashier/IoBankStat.h"
+#include "cashier/IoTktMon.h"
 #include "data/AcDmUnit.h"
 #include "data/DmUnit.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/ExportSheet.h"
 #include "foundation/JobGuard.h"
+#include "foundation/PriDmUnit.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Dialogs.h"
+#include "printing/TktMonRep.h"
 
 namespace {
 const char* const kBankLocked = "銀行帳號檔 他人鎖定中, 請稍後再試, 謝謝";
@@ -112,9 +118,50 @@ void TIoForm::BuildBankPage() {
   top->addWidget(BankRepBn);
   top->addWidget(BankExcelBn);
   top->addStretch(1);
-  grid->addLayout(top, 0, 0);
+  grid->addLayout(top, 0, 0, 1, 2);
   grid->addWidget(BankAccDg, 1, 0);
   grid->setRowStretch(1, 1);
+  grid->setColumnStretch(0, 1);
+
+  // The payable notes of a month, per due day of the current account.
+  auto* notes = new QVBoxLayout;
+  auto* monRow = new QHBoxLayout;
+  monRow->addWidget(new QLabel("應付票統計年月:", page));
+  TktMonEd = new TsEdit(page);
+  TktMonEd->setObjectName("TktMonEd");
+  TktMonEd->setFixedWidth(70);
+  monRow->addWidget(TktMonEd);
+  notes->addLayout(monRow);
+  auto* bnRow = new QHBoxLayout;
+  TktMonBn = new QPushButton("統計", page);
+  TktMonBn->setObjectName("TktMonBn");
+  TktMonRepBn = new QPushButton("列印", page);
+  TktMonRepBn->setObjectName("TktMonRepBn");
+  bnRow->addWidget(TktMonBn);
+  bnRow->addWidget(TktMonRepBn);
+  notes->addLayout(bnRow);
+  TktMonDg = new TsDbGrid(page);
+  TktMonDg->setObjectName("TktMonDg");
+  TktMonDg->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  if (PriDm) TktMonDg->SetDataSource(&PriDm->TktMonDs);
+  {
+    std::vector<TsDbColumn> monCols(2);
+    monCols[0].FieldName = "日期";
+    monCols[0].TitleCaption = "到期日";
+    monCols[0].Width = 70;
+    monCols[1].FieldName = "應付票日計";
+    monCols[1].TitleCaption = "應付票日計";
+    monCols[1].Width = 100;
+    monCols[1].Alignment = TsAlignment::Right;
+    for (auto& c : monCols) c.ReadOnly = true;
+    TktMonDg->SetColumns(monCols);
+  }
+  TktMonDg->setFixedWidth(210);
+  notes->addWidget(TktMonDg, 1);
+  grid->addLayout(notes, 1, 1);
+  connect(TktMonEd, &QLineEdit::returnPressed, this, [this] { TktMonBnClick(); });
+  connect(TktMonBn, &QPushButton::clicked, this, [this] { TktMonBnClick(); });
+  connect(TktMonRepBn, &QPushButton::clicked, this, [this] { TktMonRepBnClick(); });
   connect(BankAccKeyBox, &QComboBox::currentIndexChanged, this, [this](int) { BankAccKeyBoxChange(); });
   connect(BankRepBn, &QPushButton::clicked, this, [this] { BankRepBnClick(); });
   connect(BankExcelBn, &QPushButton::clicked, this, [this] { BankExcelBnClick(); });
@@ -292,4 +339,96 @@ void TIoForm::BankExcelBnClick() {
   for (const auto& l : totals)
     sheet.Row({{l.label, true}, money(l.v[0], "%.2n"), money(l.v[1], "%.2n"), money(l.v[2], "%.2n"), money(l.v[3], "%.2n")});
   if (sheet.Close()) ui::Dialogs().Message(*file + " 完成");
+}
+
+void TIoForm::TktMonBnClick() {
+  if (!Dm || !PriDm || TJobGuard::Busy()) return;
+  std::string ym = TktMonEd->text().toStdString();
+  if (!CheckYearMonth(ym, true)) return;
+  if (Trim(ym).empty()) return;
+  TktMonEd->setText(QString::fromStdString(ym));
+  TDm& d = *Dm;
+  TsTable& mon = PriDm->TktMon_;
+  std::string error;
+  {
+    TJobGuard guard(this, "應付票據月統計");
+    if (!guard.Started()) return;
+    const bool bankOn = d.BankAccDs.Enabled(), monOn = PriDm->TktMonDs.Enabled();
+    d.BankAccDs.SetEnabled(false);
+    PriDm->TktMonDs.SetEnabled(false);
+    mon.Close();
+    mon.SetMasterSource(nullptr);
+    guard.OnExit([&d, &mon, bankOn, monOn] {
+      // The rows of the account current in the page's grid.
+      mon.SetMasterSource(&d.BankAccDs);
+      mon.SetMasterFields("Cono;Tp;" + FldAccNo);
+      mon.Open();
+      d.BankAccDs.SetEnabled(bankOn);
+      PriDm->TktMonDs.SetEnabled(monOn);
+      if (d.BankAcc_.Active()) d.BankAcc_.First();
+    });
+    // The rows of every pair go: the table holds one month's count at a time.
+    std::string first, last;
+    MonthRange(ym, first, last, "");
+    if (!PriDm->Q_.RunSql(" delete from TktMon ")) error = PriDm->Q_.SqlError();
+    if (error.empty()) try {
+      const std::vector<TTktDay> days = IoPayableNotesByDay(d.Data(), CurCoNo, CurTp, first, last);
+      std::map<std::string, double> month;
+      db::Database& pri = *PriDm->Q_.GetDatabase();
+      const std::string insert =
+          "INSERT INTO TktMon (Cono, Tp, \"帳號\", \"日期\", \"應付票日計\") VALUES (?1, ?2, ?3, ?4, ?5)";
+      pri.StartTransaction();
+      try {
+        for (const TTktDay& day : days) {
+          guard.Progress(day.AccNo + " " + day.Day);
+          pri.ExecDirect(insert, {CurCoNo, CurTp, day.AccNo, day.Day, day.Sum});
+          month[day.AccNo] += day.Sum;
+        }
+        TsTable& bank = d.BankAcc_;
+        TDm::RangeOnPair(bank);
+        std::vector<std::pair<std::string, double>> totals;
+        for (bank.First(); !bank.Eof(); bank.Next()) {
+          const std::string accNo = bank.FieldByName("帳號").AsString();
+          const double sum = month.count(accNo) ? month[accNo] : 0;
+          if (sum > 0) pri.ExecDirect(insert, {CurCoNo, CurTp, accNo, std::string("合計"), sum});
+          totals.emplace_back(accNo, sum > 0 ? sum : 0);
+        }
+        pri.Commit();
+        for (const auto& [accNo, sum] : totals) {
+          if (!bank.Locate("Cono;Tp;帳號", {db::Value(CurCoNo), db::Value(CurTp), db::Value(accNo)})) continue;
+          bank.Edit();
+          bank.FieldByName("應付票月計").SetAsFloat(sum);
+          bank.Post();
+        }
+      } catch (...) {
+        if (pri.InTransaction()) pri.Rollback();
+        throw;
+      }
+    } catch (const std::exception& e) {
+      if (d.BankAcc_.State() != db::DataSetState::Browse) d.BankAcc_.Cancel();
+      error = e.what();
+    }
+  }
+  if (!error.empty()) ui::Dialogs().Message(error, "", ui::MsgKind::Error);
+}
+
+void TIoForm::TktMonRepBnClick() {
+  if (!Dm || !PriDm) return;
+  std::vector<printing::TTktMonAccount> accounts;
+  TsTable& bank = Dm->BankAcc_;
+  Dm->BankAccDs.SetEnabled(false);
+  TDm::RangeOnPair(bank);
+  for (bank.First(); !bank.Eof(); bank.Next())
+    accounts.push_back({bank.FieldByName("帳號").AsString(), bank.FieldByName("帳戶名稱").AsString(),
+                        bank.FieldByName("應付票月計").AsFloat(), bank.FieldByName("餘額").AsFloat()});
+  Dm->BankAccDs.SetEnabled(true);
+  std::vector<printing::TTktMonDay> days;
+  TsQuery& q = PriDm->Q_;
+  if (q.OpenSql("select \"帳號\", \"日期\", \"應付票日計\" from TktMon where Cono = :c and Tp = :t order by Cono, Tp, "
+                "\"帳號\", \"日期\"",
+                {db::Value(CurCoNo), db::Value(CurTp)}))
+    for (q.First(); !q.Eof(); q.Next()) days.push_back({q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsFloat()});
+  q.Close();
+  printing::TTktMonRep rep = printing::BuildTktMonRep(accounts, days, TktMonEd->text().toStdString());
+  rep.report->PrintOrPreview(HostNoPreview(), this);
 }

@@ -253,4 +253,54 @@ TEST_F(IoPostPageTest, StatementPrintAndWorkbook) {
   EXPECT_EQ(std::string::npos, csv.str().find("不列印")) << csv.str();
 }
 
+TEST_F(IoPostPageTest, PayableNotesByMonth) {
+  Books();
+  Bank("B1", "第一銀行", "1102");
+  Bank("B2", "無票銀行", "1101");
+  start.folders.Data().ExecDirect("update BankAc set \"應付票月計\" = 99");
+  auto note = [&](const char* no, const char* tp, const char* due, const char* acc, const char* mny,
+                  std::map<std::string, std::string> more = {}) {
+    more.insert({{"CoNo", "1"}, {"Tp", "A"}, {"票據號碼", no}, {"出納別", tp}, {"到期日", due}, {"付款行帳號", acc}, {"金額", mny}});
+    AddRow("Tkt.DB", more);
+  };
+  note("N1", "付", " 1090305", "B1", "100");
+  note("N2", "付", " 1090305", "B1", "50");
+  note("N3", "收", " 1090306", "B1", "70");                                  // received
+  note("N4", "付", " 1090307", "B1", "60", {{"作廢日期", " 1090301"}});      // voided
+  note("N5", "付", " 1090410", "B1", "80");                                  // next month
+  note("N6", "付", " 1090320", "B1", "30", {{"兌現日期", " 1090320"}});      // cashed: counted
+  note("N7", "付", " 1090308", "ZZ", "40");                                  // no such bank account
+  start.folders.Pri().ExecDirect(
+      "insert into TktMon (Cono, Tp, \"帳號\", \"日期\", \"應付票日計\") values ('2', 'A', 'X', ' 1090101', 5)");
+  Show();
+  Page("BankTs");
+  io->TktMonEd->setText("10903");
+  io->TktMonBn->click();
+  EXPECT_EQ(" 10903", io->TktMonEd->text().toStdString());
+  std::vector<std::string> rows;
+  {
+    auto st = start.folders.Pri().Conn().Prepare(
+        "select Cono || Tp || '|' || \"帳號\" || '|' || \"日期\" || '|' || \"應付票日計\" from TktMon order by 1");
+    while (st->Step()) rows.push_back(st->Column(0).AsString());
+  }
+  EXPECT_EQ((std::vector<std::string>{"1A|B1| 1090305|150.0", "1A|B1| 1090320|30.0", "1A|B1|合計|180.0",
+                                      "1A|ZZ| 1090308|40.0"}),
+            rows);
+  dm->BankAcc_.First();
+  EXPECT_EQ(3, pri->TktMon_.RecordCount());  // the grid shows the current account's days
+  EXPECT_EQ(180, Num("BankAc.DB", "應付票月計", "帳號", "B1"));
+  EXPECT_EQ(0, Num("BankAc.DB", "應付票月計", "帳號", "B2"));
+
+  const std::string pdf = start.Dir + "/tktmon.pdf";
+  SaveNextPreview(pdf);
+  io->TktMonRepBn->click();
+  const std::string text = PdfText(pdf);
+  EXPECT_NE(std::string::npos, text.find("應付票據月統計表")) << text;
+  EXPECT_NE(std::string::npos, text.find("第一銀行")) << text;
+  EXPECT_NE(std::string::npos, text.find("合計")) << text;
+  EXPECT_EQ(std::string::npos, text.find("無票銀行")) << text;
+  const auto layout = CheckPageLayout(io->Page("BankTs"), "Io_BankTs_TktMon");
+  EXPECT_TRUE(layout.empty()) << ::testing::PrintToString(layout);
+}
+
 }  // namespace
