@@ -148,6 +148,7 @@ void TIoForm::FormShow() {
   IoCoBnClick();
   // After the tables are open: a grid takes its columns from its table.
   EnsureGridColumns();
+  SetBankAccTypePickList("BankAccDg");
 }
 
 void TIoForm::done(int result) {

@@ -134,6 +134,8 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void TktMonBnClick();
   void TktMonRepBnClick();
   void BankTsShow();
+  // The 帳戶性質 column of BankAccDg (the only grid named so) picks 現, 活, 支, 定, 劃 or 信.
+  void SetBankAccTypePickList(const std::string& gridName);
 
   // ---- What the printed forms read of this window (Io_RepHost.cpp) ----
   bool HostNoPreview() const override;

@@ -167,6 +167,14 @@ void TIoForm::BuildBankPage() {
   connect(BankExcelBn, &QPushButton::clicked, this, [this] { BankExcelBnClick(); });
 }
 
+void TIoForm::SetBankAccTypePickList(const std::string& gridName) {
+  if (gridName != "BankAccDg") return;
+  std::vector<TsDbColumn> cols = BankAccDg->Columns();
+  for (TsDbColumn& c : cols)
+    if (c.FieldName == "帳戶性質") c.PickList = {"現", "活", "支", "定", "劃", "信"};
+  BankAccDg->SetColumns(cols);
+}
+
 void TIoForm::BankTsShow() {
   BankAccKeyBoxChange();
   if (Dm && Dm->BankAcc_.Active()) Dm->BankAcc_.Refresh();

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -484,7 +485,18 @@ void TsDbGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 QWidget* TsDbGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const {
-  QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+  QWidget* w = nullptr;
+  if (index.column() < static_cast<int>(grid_.columns_.size()) &&
+      !grid_.columns_[static_cast<size_t>(index.column())].PickList.empty()) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName("InplaceCombo");
+    box->setEditable(true);
+    for (const auto& item : grid_.columns_[static_cast<size_t>(index.column())].PickList)
+      box->addItem(QString::fromStdString(item));
+    w = box;
+  } else {
+    w = QStyledItemDelegate::createEditor(parent, option, index);
+  }
   if (w && index.column() < static_cast<int>(grid_.columns_.size())) {
     const TsDbColumn& c = grid_.columns_[static_cast<size_t>(index.column())];
     w->setFont(c.Font.ToQFont());
@@ -505,6 +517,10 @@ void TsDbGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) 
 }
 
 void TsDbGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  if (auto* box = qobject_cast<QComboBox*>(editor)) {
+    box->setCurrentText(index.data(Qt::EditRole).toString());
+    return;
+  }
   QStyledItemDelegate::setEditorData(editor, index);
   if (auto* e = qobject_cast<QLineEdit*>(editor)) e->selectAll();
 }
@@ -1018,7 +1034,10 @@ void TsDbGridLayout::SetColumns(const std::vector<TGridColumnLayout>& columns) {
     // A column that now shows another field is no check-box column of its design.
     const bool sameField = db::SameName(cols[i].FieldName, columns[i].fieldName);
     FromLayout(columns[i], cols[i]);
-    if (!sameField) cols[i].CheckBox = false;
+    if (!sameField) {
+      cols[i].CheckBox = false;
+      cols[i].PickList.clear();
+    }
   }
   grid_.SetColumns(std::move(cols));
 }

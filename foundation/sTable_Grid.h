@@ -64,6 +64,8 @@ struct TsDbColumn {
   bool CheckBox = false;
   std::string ValueChecked = "V";
   std::string ValueUnchecked;
+  // Items of the cell editor's drop-down list (empty: a plain edit); other text may be typed.
+  std::vector<std::string> PickList;
 };
 
 // What a cell-attribute handler may change before the cell is drawn.

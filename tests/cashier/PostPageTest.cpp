@@ -303,4 +303,31 @@ TEST_F(IoPostPageTest, PayableNotesByMonth) {
   EXPECT_TRUE(layout.empty()) << ::testing::PrintToString(layout);
 }
 
+// 帳戶性質 in the bank-account grid is picked from its list; the choice is stored in the row.
+TEST_F(IoPostPageTest, AccountKindIsPickedFromItsList) {
+  Books();
+  Bank("B1", "第一銀行", "1102");
+  Show();
+  Page("BankTs");
+  const auto& cols = io->BankAccDg->Columns();
+  const auto kind = std::find_if(cols.begin(), cols.end(), [](const TsDbColumn& c) { return c.FieldName == "帳戶性質"; });
+  ASSERT_NE(kind, cols.end());
+  EXPECT_EQ((std::vector<std::string>{"現", "活", "支", "定", "劃", "信"}), kind->PickList);
+  const int col = static_cast<int>(kind - cols.begin());
+  dm->BankAcc_.First();
+  io->BankAccDg->setCurrentIndex(io->BankAccDg->model()->index(0, col));
+  io->BankAccDg->edit(io->BankAccDg->currentIndex());
+  auto* box = io->BankAccDg->findChild<QComboBox*>("InplaceCombo");
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ(6, box->count());
+  EXPECT_EQ("活", box->currentText().toStdString());
+  box->setCurrentIndex(3);
+  io->BankAccDg->setCurrentIndex(io->BankAccDg->model()->index(0, col - 1));  // leave the cell
+  QApplication::processEvents();
+  dm->BankAcc_.PostIfEditing();
+  db::Table t(base->dbm, "BankAc.DB");
+  t.Open();
+  EXPECT_EQ("定", t.FieldByName("帳戶性質").AsString());
+}
+
 }  // namespace
