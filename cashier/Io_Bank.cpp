@@ -379,7 +379,8 @@ void TIoForm::TktMonBnClick() {
     std::string first, last;
     MonthRange(ym, first, last, "");
     if (!PriDm->Q_.RunSql(" delete from TktMon ")) error = PriDm->Q_.SqlError();
-    if (error.empty()) try {
+    // Day rows and 合計 rows in one write of the work table, then each account's month total.
+    auto count = [&] {
       const std::vector<TTktDay> days = IoPayableNotesByDay(d.Data(), CurCoNo, CurTp, first, last);
       std::map<std::string, double> month;
       db::Database& pri = *PriDm->Q_.GetDatabase();
@@ -412,9 +413,14 @@ void TIoForm::TktMonBnClick() {
         if (pri.InTransaction()) pri.Rollback();
         throw;
       }
-    } catch (const std::exception& e) {
-      if (d.BankAcc_.State() != db::DataSetState::Browse) d.BankAcc_.Cancel();
-      error = e.what();
+    };
+    if (error.empty()) {
+      try {
+        count();
+      } catch (const std::exception& e) {
+        if (d.BankAcc_.State() != db::DataSetState::Browse) d.BankAcc_.Cancel();
+        error = e.what();
+      }
     }
   }
   if (!error.empty()) ui::Dialogs().Message(error, "", ui::MsgKind::Error);

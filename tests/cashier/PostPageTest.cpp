@@ -301,6 +301,16 @@ TEST_F(IoPostPageTest, PayableNotesByMonth) {
   EXPECT_EQ(std::string::npos, text.find("無票銀行")) << text;
   const auto layout = CheckPageLayout(io->Page("BankTs"), "Io_BankTs_TktMon");
   EXPECT_TRUE(layout.empty()) << ::testing::PrintToString(layout);
+
+  // A work table that cannot be emptied: the database's words, and nothing counted.
+  start.folders.Pri().ExecDirect(
+      "CREATE TRIGGER keep BEFORE DELETE ON TktMon BEGIN SELECT RAISE(ABORT, 'TktMon kept'); END");
+  start.folders.Data().ExecDirect("update Tkt set \"金額\" = 1");
+  (*dlg).Clear();
+  io->TktMonBn->click();
+  ASSERT_EQ(1u, Messages().size());
+  EXPECT_NE(std::string::npos, Messages()[0].find("TktMon kept")) << Messages()[0];
+  EXPECT_EQ(180, Num("BankAc.DB", "應付票月計", "帳號", "B1"));
 }
 
 // 帳戶性質 in the bank-account grid is picked from its list; the choice is stored in the row.
