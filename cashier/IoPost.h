@@ -39,16 +39,6 @@ namespace db {
 class Database;
 }
 
-struct TIoPostRun {
-  std::string CoNo, Tp;
-  std::string BaseDate;  // IoInitDate of the company: a valid compact date
-  std::string StartYm;   // 起始年月, checked and normalised; empty for a full posting
-  // Called with the date of the line being walked, every so many lines.
-  std::function<void(const std::string& date)> Progress;
-  // Called once the start is known, with the result's FirstYm, PrevYm and Full/MadeFull.
-  std::function<void(const struct TIoPostResult&)> Started;
-};
-
 struct TIoPostResult {
   std::string FirstYm;  // the month of the first walked line; "" when there is none
   std::string PrevYm;   // the month whose balances the walk starts from ("" full, no line)
@@ -58,6 +48,16 @@ struct TIoPostResult {
   // "過帳錯誤 : 餘額檔 Append_Post " month "/" 科目 for each month row that could not be
   // appended (it is left out and the posting goes on).
   std::vector<std::string> Errors;
+};
+
+struct TIoPostRun {
+  std::string CoNo, Tp;
+  std::string BaseDate;  // IoInitDate of the company: a valid compact date
+  std::string StartYm;   // 起始年月, checked and normalised; empty for a full posting
+  // Called with the date of the line being walked, every so many lines.
+  std::function<void(const std::string& date)> Progress;
+  // Called once the start is known, with the result's FirstYm, PrevYm and Full/MadeFull.
+  std::function<void(const TIoPostResult&)> Started;
 };
 
 // A table lock was refused: what() is the message for the user; nothing was changed and no
