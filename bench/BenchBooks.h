@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,11 +35,17 @@ struct BenchFolder {
 };
 
 // The books of one size, made on first use.
+// They go at exit before the storage layer's own statics (made while the first books were
+// built, so destroyed before a static here would be).
 template <class Books>
 Books& BooksOf(int size) {
   static std::map<int, std::unique_ptr<Books>> books;
   auto& b = books[size];
-  if (!b) b = std::make_unique<Books>(size);
+  if (!b) {
+    b = std::make_unique<Books>(size);
+    static const bool freed = std::atexit([] { books.clear(); }) == 0;
+    (void)freed;
+  }
   return *b;
 }
 

@@ -83,6 +83,8 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   BuildTaxPage();
   BuildQryPage();
   BuildHelpButtons();
+  BuildPostPage();
+  BuildBankPage();
 
   // The pair kept in the settings file; the company switch writes it back.
   {
@@ -112,7 +114,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
 }
 
 TIoForm::~TIoForm() {
-  if (printing::CurrentRepHost() == this) printing::InstallRepHost(nullptr);
+  if (printing::CurrentRepHost() == this) printing::InstallRepHost(previousHost_);
   if (QlnIoWindow == this) QlnIoWindow = nullptr;
   if (IoForm == this) IoForm = nullptr;
   IoFormReady = false;
@@ -149,6 +151,7 @@ void TIoForm::showEvent(QShowEvent* event) {
 
 void TIoForm::FormShow() {
   LoadWindowSettings();
+  if (printing::CurrentRepHost() != this) previousHost_ = printing::InstallRepHost(this);
   setWindowTitle("財務會計系統 - 出納");
   IoDateEd->setText(QString::fromStdString(TodayYmd));
   const int ioTab = Pgc->indexOf(Page("IoTs"));
@@ -175,6 +178,7 @@ void TIoForm::FormClose() {
   // A date range of the voucher page is dropped: the next showing starts on the whole pair.
   if (Dm && Dm->Io_.Active()) TDm::RangeOnPair(Dm->Io_);
   SaveWindowSettings();
+  if (printing::CurrentRepHost() == this) printing::InstallRepHost(previousHost_);
 }
 
 void TIoForm::PgcChanging() {
@@ -192,4 +196,6 @@ void TIoForm::PgcChange() {
   } else if (Pgc->currentWidget() == Page("FlowTs")) {
     if (Dm->Flow_.Active()) Dm->Flow_.Refresh();
   }
+  if (Pgc->currentWidget() == Page("RmnyTs")) RmnyTsShow();
+  if (Pgc->currentWidget() == Page("BankTs")) BankTsShow();
 }

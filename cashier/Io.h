@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "printing/BrRep.h"
+#include "printing/RepHost.h"
+
 #include "printing/RepHost.h"
 
 class QAbstractButton;
@@ -44,6 +47,7 @@ class TsEdit;
 class TsRadioGroup;
 class TsComboBox;
 struct TTaxEntry;
+class QLabel;
 
 // Set first thing when the cashier window is created; the cashier data module's header
 // data-change handler does nothing until then.
@@ -177,6 +181,43 @@ class TIoForm : public QDialog, public printing::TRepHost {
   TsDbGrid *IoCoDg, *AnoDg, *DocDg;
   TsDbNavigator *IoCoDn, *AnoDn, *DocDn;
 
+  // ---- 過帳 and the balance page 餘額 (Io_Post.cpp) ----
+  TsEdit* IoCalcYmEd = nullptr;      // 起始年月
+  QPushButton* IoCalcBn = nullptr;   // 過帳
+  TsComboBox* IoRmnyKeyBox = nullptr;
+  QPushButton* EmptyRmnyBn = nullptr;
+  TsDbGrid* IoRmnyDg = nullptr;
+  // Checks the base date and the start month, then posts the pair under the job guard; the
+  // boxes come after the posting's transaction.
+  void IoCalcBnClick();
+  void IoRmnyKeyBoxChange();
+  void EmptyRmnyBnClick();
+  void RmnyTsShow();
+
+  // ---- 銀行帳號 (Io_Bank.cpp): bank accounts, the cash and bank statement, notes by month ----
+  TsDbNavigator* BankAccDn = nullptr;
+  TsComboBox* BankAccKeyBox = nullptr;
+  TsEdit *BankLastDayEd = nullptr, *BankThisDayEd = nullptr;
+  QPushButton *BankRepBn = nullptr, *BankExcelBn = nullptr;
+  TsDbGrid* BankAccDg = nullptr;
+  TsEdit* TktMonEd = nullptr;  // 應付票統計年月
+  QPushButton *TktMonBn = nullptr, *TktMonRepBn = nullptr;
+  TsDbGrid* TktMonDg = nullptr;
+  // The statement's kind: "1" cash, "2" bank, "3" both.
+  std::string BankRepKind = "3";
+  void BankAccKeyBoxChange();
+  // Computes the figures and asks the kind; false when stopped or cancelled. Prints unless
+  // exportOnly (the workbook's call).
+  bool BankRepBnClick(bool exportOnly = false);
+  // The rows of the pair in the page's order, as the statement lists them.
+  std::vector<printing::TBankStatRow> BankStatRows();
+  void BankExcelBnClick();
+  // 統計 (and Enter in TktMonEd): the month's payable notes per account and due day into the
+  // work table, each account's month total into 應付票月計.
+  void TktMonBnClick();
+  void TktMonRepBnClick();
+  void BankTsShow();
+
   // ---- The roster page 流量代號 (roster/FlowPage) ----
   roster::TFlowPage* FlowPage;
   roster::TQryFlowPage* QryFlowPage;  // 查名冊 (松原教會 only)
@@ -287,6 +328,8 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void BuildVoucherTools(QGridLayout* grid);
   void BuildHelpButtons();
   TCbn* HelpButton(QWidget* page, const char* name, const char* hint);
+  void BuildPostPage();
+  void BuildBankPage();
   void BuildVoucherGrids(class QGridLayout* grid);
   void WireTables();
 
@@ -294,6 +337,7 @@ class TIoForm : public QDialog, public printing::TRepHost {
   std::map<std::pair<std::string, std::string>, std::string> keptKeys_;
   QWidget* lastPage_ = nullptr;
   QWidget* lastManPage_ = nullptr;
+  printing::TRepHost* previousHost_ = nullptr;
 };
 
 extern TIoForm* IoForm;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
