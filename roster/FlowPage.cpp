@@ -676,6 +676,12 @@ bool TFlowPage::Flow_CalcBnClick() {
     if (!error.empty()) throw std::runtime_error(error);
   }
   const int calc = CalcRule ? CalcRule() : 1;
+  // The rows go in one batch; what was written before an error stays (committed on the way out).
+  db::Database& data = *flow.GetDatabase();
+  data.StartTransaction();
+  guard.OnExit([&data] {
+    if (data.InTransaction()) data.Commit();
+  });
   int n = 0;
   for (flow.First(); !flow.Eof(); flow.Next()) {
     const std::string code = flow.FieldByName("FlowNo").AsString();

@@ -406,6 +406,12 @@ int TFlowPage::Flow_QryBnClick() {
       if (!error.empty()) throw std::runtime_error(error);
     }
 
+    // The marks go in one batch; what was written before an error stays.
+    db::Database& data = *flow.GetDatabase();
+    data.StartTransaction();
+    guard.OnExit([&data] {
+      if (data.InTransaction()) data.Commit();
+    });
     for (flow.First(); !flow.Eof(); flow.Next()) {
       const std::string code = flow.FieldByName("FlowNo").AsString();
       const auto it = sums.find(code);
@@ -429,6 +435,7 @@ int TFlowPage::Flow_QryBnClick() {
       if (hit) ++hits;
       guard.Progress(code + " " + std::to_string(hits));
     }
+    data.Commit();
     // The grid shows the hits only.
     flow.Close();
     PrnFlowTagValue = "V";
