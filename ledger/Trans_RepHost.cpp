@@ -41,3 +41,7 @@ double TTransForm::HostDailyLeftMarginMm() const {
   auto* e = Ctl<QLineEdit>("DailyRep_LeftMarginEd");
   return e ? SafeStrToFloat(e->text().toStdString(), 5.08) : 5.08;
 }
+double TTransForm::HostDetailLeftMarginMm() const {
+  auto* e = Ctl<QLineEdit>("DetailRep_LeftMarginEd");
+  return e ? SafeStrToFloat(e->text().toStdString(), 5.08) : 5.08;
+}

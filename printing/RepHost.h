@@ -53,6 +53,9 @@ class TRepHost {
   // ---- The journal and chart-of-accounts lists (the ledger window's settings) ----
   virtual int HostBottomMarginMm() const { return 10; }          // 底距 (Paper_BottomMarginEd)
   virtual double HostDailyLeftMarginMm() const { return 5.08; }  // 日記帳左距 (DailyRep_LeftMarginEd)
+
+  // ---- The ledger prints (the ledger window's settings) ----
+  virtual double HostDetailLeftMarginMm() const { return 5.08; }  // 明細帳左距 (DetailRep_LeftMarginEd)
 };
 
 // The installed host, or null when no work window is open.
