@@ -330,6 +330,7 @@ void TTransForm::BuildOtherPages() {
   datedPage("RmnyTs", {&Rmny_YearSe, &Rmny_MonSe}, {"Rmny_YearSe", "Rmny_MonSe"}, nullptr, nullptr);
   datedPage("CalcTs", {}, {}, &TestDg, "TestDg");
   BuildDetailPage();
+  BuildAbRptPage();
 
   QWidget* notes = Page("TktTs");
   auto* nl = new QHBoxLayout;

@@ -54,6 +54,7 @@ namespace printing {
 class TDailyRep;
 class TAnoRep;
 class TDetailRep;
+class TCbRep;
 }  // namespace printing
 
 // TransFormReady (the ledger data module's) is set when this window has been created.
@@ -542,6 +543,24 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void BuildDetailPage();
   // The memo as exported with the masking of 松原設定; lines for the message memo go to msg.
   std::string DetailMaskedNote(const std::string& note, bool logLines);
+
+ public:
+  // Comparative income statement page 比較損益表 (Trans_AbRpt.cpp) on PriDm's abRptTmp_.
+  // -------------------------------------------------------------------------------------
+  TsRadioGroup* AbRpt_TpRg = nullptr;  // 月結額, 年度累計
+  TsEdit* AbRpt_YmEd = nullptr;
+  QPushButton *AbRpt_DataBn = nullptr, *AbRpt_PrnBn = nullptr;
+  TsDbGrid* AbRptTmpDg = nullptr;
+  TsDbNavigator* AbRptTmpDn = nullptr;
+  std::shared_ptr<printing::TCbRep> CbRep;  // the last print
+  void AbRpt_YmEdKeyDown(int key);
+  void AbRpt_DataBnClick();
+  void AbRpt_PrnBnClick();
+
+ private:
+  void BuildAbRptPage();
+  // The checked year-month and the period line; false (after the message) when refused.
+  bool AbRptPeriod(std::string& ym, std::string& label);
 
  public:
   // Journal repair tools (Trans_Repair.cpp), besides the three of 設定 declared above.
