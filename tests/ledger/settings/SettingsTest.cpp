@@ -302,7 +302,11 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       // The journal page's view, filter and edit controls, the chart page's and its copy's.
       "Daily_ViewRg", "Daily_AcDaynoEd", "Daily_NoteEd", "Daily_AcnoEd", "Daily_Acno2Ed", "Daily_DateStartEd",
       "Daily_DateEndEd", "Daily_FlowNo1Ed", "Daily_FlowNo2Ed", "Daily_DepNo1Ed", "Daily_DepNo2Ed", "DailyEditChk",
-      "Ano_FindAnoEd", "Ano_QryAcnameEd", "Ano_EditChk", "CopyFromCoNoEd", "CopyFromTpEd", "CopyToCoNoEd", "CopyToTpEd"};
+      "Ano_FindAnoEd", "Ano_QryAcnameEd", "Ano_EditChk", "CopyFromCoNoEd", "CopyFromTpEd", "CopyToCoNoEd", "CopyToTpEd",
+      // The ledger page's ranges and print choices, its export masking; the comparative statement's period.
+      "DetailAnoEd", "DetailAno2Ed", "DetailDay1Ed", "DetailDay2Ed", "DetailFlowno1Ed", "DetailFlowno2Ed",
+      "DetailRep_SortRg", "DetailRep_ByMonChk", "DetailRep_AnoNewPageCheck", "DetailRep_NoteCutChk",
+      "DetailRep_NoteCut_IdTailLenEd", "DetailRep_NoteCut_CoNoTailLenEd", "AbRpt_TpRg", "AbRpt_YmEd"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
