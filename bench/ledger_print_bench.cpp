@@ -97,22 +97,26 @@ struct LedgerDesk {
     trans->DetailRep_ByMonChk->setChecked(false);
   }
 
-  void Insert(long n, const std::string& values) {
+  // Rows i = from … from + n - 1 of the values (an SQL list over i).
+  void Insert(long n, const std::string& values, long from = 0) {
     db::Database& d = base->dbm;
     d.StartTransaction();
-    d.ExecDirect("WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i + 1 < " + std::to_string(n) +
+    d.ExecDirect("WITH RECURSIVE c(i) AS (SELECT " + std::to_string(from) + " UNION ALL SELECT i + 1 FROM c WHERE i + 1 < " +
+                 std::to_string(from + n) +
                  ") INSERT INTO AcChkr (CoNo, Tp, \"傳票日期\", \"傳票日張\", \"傳票項號\", \"科目\", \"摘要\", \"金額\", "
                  "\"借貸\", \"增減\", \"餘額\") SELECT '1', 'A', " + values + " FROM c");
     d.Commit();
     rows += n;
   }
-  // Other accounts over the year and earlier years, and 1101 before year 113.
+  // Other accounts and 1101 in the years 100 to 107: 400 entries a day.
   void GrowTo(long size) {
     if (rows >= size) return;
+    const long from = rows - kAccountEntries;
     Insert(size - rows,
-           "printf('%4d%02d%02d', 100 + (i / 3000) % 14, 1 + (i / 250) % 12, 1 + i % 28), 1 + (i / 28) % 500, "
-           "1 + i % 9, CASE WHEN i % 10 = 0 AND (i / 3000) % 14 < 13 THEN '1101' ELSE '4' || (100 + i % 60) END, "
-           "'摘要', 10, '借', '+', 0");
+           "printf('%4d%02d%02d', 100 + (i / 400) / 336, 1 + ((i / 400) / 28) % 12, 1 + (i / 400) % 28), "
+           "1 + (i % 400) / 8, 1 + i % 8, CASE WHEN i % 10 = 0 THEN '1101' ELSE '4' || (100 + i % 60) END, "
+           "'摘要' || i, 10, '借', '+', 0",
+           from);
   }
 };
 
@@ -130,8 +134,13 @@ void BM_Ledger(benchmark::State& state) {
     if (state.range(1) == 0) {
       desk.trans->DetailCalcBnClick();
       TsQuery& q = AcDm->Detail_;
+      q.DisableControls();
       long n = 0;
-      for (q.First(); !q.Eof(); q.Next()) ++n;
+      double sum = 0;
+      for (q.First(); !q.Eof(); q.Next(), ++n) sum += q.FieldByName(FldMny).AsFloat();
+      q.First();
+      q.EnableControls();
+      benchmark::DoNotOptimize(sum);
       walked = n;
     } else {
       desk.trans->DetailRepBnClick(static_cast<QObject*>(desk.trans->DetailRepBn));
