@@ -300,6 +300,14 @@ TEST_F(DetailTest, Layout) {
   Click(trans->DetailCalcBn);
   const auto problems = CheckPageLayout(trans->Page("DetailTs"), "Trans_DetailTs_Ledger");
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+  // The masking options on 松原設定 (its tab shows for the 松原教會 organisations).
+  trans->Pgc->setCurrentWidget(trans->Page("WkTs"));
+  trans->WkPgc->setTabVisible(trans->WkPgc->indexOf(trans->Page("TolvTs")), true);
+  trans->WkPgc->setCurrentWidget(trans->Page("TolvTs"));
+  trans->TolvPgc->setCurrentWidget(trans->Page("TolvPgc_WkTs"));
+  QApplication::processEvents();
+  const auto wk = CheckPageLayout(trans->Page("TolvPgc_WkTs"), "Trans_TolvPgc_WkTs_Masking");
+  EXPECT_TRUE(wk.empty()) << ::testing::PrintToString(wk);
 }
 
 }  // namespace
