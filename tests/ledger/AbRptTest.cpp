@@ -10,6 +10,7 @@
 #include "foundation/RadioGroup.h"
 #include "printing/CbRep.h"
 #include "tests/fixtures/LayoutCheck.h"
+#include "foundation/sTable_Edits.h"
 #include "tests/ledger/BooksFixture.h"
 
 namespace {
@@ -138,6 +139,42 @@ TEST_F(AbRptTest, WidePrint) {
   ASSERT_EQ(std::system(("pdftotext -layout '" + pdf + "' '" + pdf + ".txt'").c_str()), 0);
   const std::string text = ReadBig5(pdf + ".txt");
   for (const char* s : {"營業收入", "稅前盈餘", "銷貨收入", "合計"}) EXPECT_NE(text.find(s), std::string::npos) << s;
+}
+
+TEST_F(AbRptTest, AnEditedRowPrintsInTheNextRun) {
+  OpenStatement();
+  Build("11303", 0);
+  // 格式10 "NU" typed into row 11 and posted through the navigator.
+  TsTable& t = pri->abRptTmp_;
+  for (t.First(); !t.Eof() && t.FieldByName(FldSeqNo).AsInteger() != 11;) t.Next();
+  TsDbGrid* g = trans->AbRptTmpDg;
+  g->setFocus();
+  g->SetSelectedIndex(g->ColumnIndexOf("格式10"));
+  QTest::keyClicks(g, "N");
+  QTest::keyClicks(QApplication::focusWidget(), "U");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QApplication::processEvents();
+  Click(trans->AbRptTmpDn->ButtonAt(TsDbNavigator::nbPost));
+  trans->close();
+
+  TransTest::TearDown();
+  SetUtilClock([] { return QDateTime(QDate(2020, 1, 5), QTime(9, 0)); });
+  Start();
+  MakeWindow();
+  Show();
+  trans->Pgc->setCurrentWidget(trans->Page("SumTs"));
+  trans->SumPgc->setCurrentWidget(trans->Page("ArepTs2"));
+  QApplication::processEvents();
+  trans->AbRpt_YmEd->setText("11303");
+  trans->noPreviewChk->setChecked(true);
+  Click(trans->AbRpt_PrnBn);
+  ASSERT_TRUE(trans->CbRep);
+  std::map<std::string, bool> underlined;
+  for (const report::TextItem* i : trans->CbRep->Report().Model().pages.at(0).Texts())
+    if (i->control == "cBrep_AcName10") underlined[i->text] = i->font.underline;
+  EXPECT_TRUE(underlined["銷貨收入"]);
+  EXPECT_FALSE(underlined["營業收入"]);
+  EXPECT_EQ(underlined.size(), 11u);  // every named row; row 9 has no name
 }
 
 TEST_F(AbRptTest, Layout) {
