@@ -11,6 +11,7 @@
 #include "data/AcForm.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/RepSettings.h"
+#include "foundation/sTable_Grid.h"
 #include "printing/DetailRep.h"
 #include "tests/fixtures/LayoutCheck.h"
 #include "tests/fixtures/SheetReadBack.h"
@@ -267,6 +268,11 @@ TEST_F(DetailTest, ExportWithMaskedMemos) {
   EXPECT_EQ(CellAt(cells, 4, 1), "T: 1130105");
   EXPECT_EQ(CellAt(cells, 4, 4), "T:繳費(E123456789)");
   EXPECT_EQ(CellAt(cells, 4, 5), "1,500");
+  // A cancelled save dialog writes nothing.
+  std::filesystem::remove(chosen);
+  (*dlg).PickSave(std::nullopt);
+  Click(trans->DetailExcelBn);
+  EXPECT_FALSE(std::filesystem::exists(chosen));
 }
 
 TEST_F(DetailTest, VoucherDialogOnTheEntry) {
@@ -292,6 +298,33 @@ TEST_F(DetailTest, VoucherDialogOnTheEntry) {
   EXPECT_TRUE(AcForm->CopyAcChkrBn->isEnabled());
   EXPECT_TRUE(AcForm->SameDayChk->isEnabled());
   EXPECT_TRUE(AcForm->StayOnTopChk->isChecked());
+}
+
+TEST_F(DetailTest, FontButtonsReachThePrint) {
+  OpenLedger();
+  const auto savedBox = sTable_FontBox;
+  const FontSpec savedTitle = DetailRepTitleFont, savedBody = DetailRepFont;
+  std::vector<std::string> asked;
+  FontSpec kai;
+  StringToFont("標楷體,18,1000,clBlack", kai);
+  sTable_FontBox = [&](const FontSpec& f) -> std::optional<FontSpec> {
+    asked.push_back(FontToString(f));
+    return asked.size() == 1 ? std::optional<FontSpec>(kai) : std::nullopt;
+  };
+  Click(trans->DetailRep_TitleFontBn);
+  Click(trans->DetailRep_FontBn);
+  sTable_FontBox = savedBox;
+  EXPECT_EQ(asked, (std::vector<std::string>{FontToString(savedTitle), FontToString(savedBody)}));
+  SetRange("5101", "5101");
+  const report::PageModel& m = Print(trans->DetailRepBn);
+  const report::TextItem* title = m.pages.at(0).FindControl("DetailRep_TitleLb");
+  const report::TextItem* no = m.pages.at(0).FindControl("DetailRep_NoLb");
+  DetailRepTitleFont = savedTitle;
+  DetailRepFont = savedBody;
+  ASSERT_TRUE(title && no);
+  EXPECT_EQ(title->font.name, "標楷體");
+  EXPECT_EQ(title->font.size, 18);
+  EXPECT_EQ(no->font.name, savedBody.name);  // cancelled: unchanged
 }
 
 TEST_F(DetailTest, Layout) {
