@@ -330,7 +330,8 @@ void TTransForm::BuildOtherPages() {
   BuildAcNoPage();
   datedPage("RmnyTs", {&Rmny_YearSe, &Rmny_MonSe}, {"Rmny_YearSe", "Rmny_MonSe"}, nullptr, nullptr);
   datedPage("CalcTs", {}, {}, &TestDg, "TestDg");
-  datedPage("DetailTs", {}, {}, &DetailDg, "DetailDg");
+  BuildDetailPage();
+  BuildAbRptPage();
 
   BuildNotesPage();
 
@@ -713,6 +714,7 @@ void TTransForm::PgcChange() {
       }
     } else if (page == Page("DetailTs")) {
       AcDm->Rmny_.OpenIfClosed();
+      DetailPageShow();
     } else if (page == Page("SumTs")) {
       SumPgcChange();
     } else if (page == Page("AcNoTs")) {

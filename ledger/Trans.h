@@ -56,6 +56,8 @@ class TFlowPage;
 namespace printing {
 class TDailyRep;
 class TAnoRep;
+class TDetailRep;
+class TCbRep;
 }  // namespace printing
 
 // TransFormReady (the ledger data module's) is set when this window has been created.
@@ -87,6 +89,7 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   double HostAcRepBandWidthMm() const override;
   double HostBottomMarginMm() const override;
   double HostDailyLeftMarginMm() const override;
+  double HostDetailLeftMarginMm() const override;
 
   // Hooks the later subsystems fill; until then they do nothing (the SQL console's button
   // stays disabled while QryFormHook is empty).
@@ -548,6 +551,59 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void Ano_EditChkClick();
   void CopyAnoBnClick();
 
+  // Ledger page 分類帳 (Trans_Detail.cpp): AcDm's Detail_ over an account, date and
+  // counterparty range; the voucher of an entry, the export and the two ledger prints.
+  // -------------------------------------------------------------------------------------
+ public:
+  TsEdit *DetailAnoEd = nullptr, *DetailAno2Ed = nullptr, *DetailDay1Ed = nullptr, *DetailDay2Ed = nullptr;
+  TsEdit *DetailFlowno1Ed = nullptr, *DetailFlowno2Ed = nullptr;
+  TsRadioGroup* DetailRep_SortRg = nullptr;  // 日期, 摘要
+  QCheckBox *DetailRep_ByMonChk = nullptr, *DetailRep_AnoNewPageCheck = nullptr;
+  QPushButton *DetailCalcBn = nullptr, *DetailAcBn = nullptr, *DetailExcelBn = nullptr, *DetailRepBn = nullptr;
+  QPushButton *DetailRepBn_Sub = nullptr, *DetailRep_TitleFontBn = nullptr, *DetailRep_FontBn = nullptr;
+  TsDbNavigator* DetailDn = nullptr;
+  // The last ledger print (its report stays for a look at its pages).
+  std::shared_ptr<printing::TDetailRep> DetailRep;
+
+  void DetailAnoEdKeyDown(TsEdit* sender, int key);
+  void DetailDayEdKeyDown(TsEdit* sender, int key);
+  // Builds and opens the ledger query; false when a date was refused. The subsidiary
+  // ledger orders by counterparty within the account.
+  bool DetailCalcBnClick(bool subsidiary = false);
+  void DetailAcBnClick();
+  void DetailExcelBnClick();
+  // sender: DetailRepBn (general ledger) or DetailRepBn_Sub (subsidiary ledger).
+  void DetailRepBnClick(QObject* sender);
+  void DetailRep_ForceNewPageCheckClick();
+  // Entering the page: 不同科目要分頁 follows 自動分頁 from then on.
+  void DetailPageShow();
+  void DetailRep_TitleFontBnClick();
+  void DetailRep_FontBnClick();
+
+ private:
+  void BuildDetailPage();
+  // The memo as exported with the masking of 松原設定; lines for the message memo go to msg.
+  std::string DetailMaskedNote(const std::string& note, bool logLines);
+
+ public:
+  // Comparative income statement page 比較損益表 (Trans_AbRpt.cpp) on PriDm's abRptTmp_.
+  // -------------------------------------------------------------------------------------
+  TsRadioGroup* AbRpt_TpRg = nullptr;  // 月結額, 年度累計
+  TsEdit* AbRpt_YmEd = nullptr;
+  QPushButton *AbRpt_DataBn = nullptr, *AbRpt_PrnBn = nullptr;
+  TsDbGrid* AbRptTmpDg = nullptr;
+  TsDbNavigator* AbRptTmpDn = nullptr;
+  std::shared_ptr<printing::TCbRep> CbRep;  // the last print
+  void AbRpt_YmEdKeyDown(int key);
+  void AbRpt_DataBnClick();
+  void AbRpt_PrnBnClick();
+
+ private:
+  void BuildAbRptPage();
+  // The checked year-month and the period line; false (after the message) when refused.
+  bool AbRptPeriod(std::string& ym, std::string& label);
+
+ public:
   // Journal repair tools (Trans_Repair.cpp), besides the three of 設定 declared above.
   // -------------------------------------------------------------------------------------
   // Rebuilds missing voucher headers from their entries. With the compare page's

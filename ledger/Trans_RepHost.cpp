@@ -43,3 +43,7 @@ double TTransForm::HostDailyLeftMarginMm() const {
 }
 bool TTransForm::HostTktRepDueDate() const { return TktRep_TktDayChk && TktRep_TktDayChk->isChecked(); }
 bool TTransForm::HostTktRepBankAcc() const { return TktRep_BankAccChk && TktRep_BankAccChk->isChecked(); }
+double TTransForm::HostDetailLeftMarginMm() const {
+  auto* e = Ctl<QLineEdit>("DetailRep_LeftMarginEd");
+  return e ? SafeStrToFloat(e->text().toStdString(), 5.08) : 5.08;
+}

@@ -61,6 +61,8 @@ class TRepHost {
   // (TktRep_TktDayChk) and 明細表要印銀行帳戶 (TktRep_BankAccChk).
   virtual bool HostTktRepDueDate() const { return false; }
   virtual bool HostTktRepBankAcc() const { return false; }
+  // ---- The ledger prints (the ledger window's settings) ----
+  virtual double HostDetailLeftMarginMm() const { return 5.08; }  // 明細帳左距 (DetailRep_LeftMarginEd)
 };
 
 // The installed host, or null when no work window is open.

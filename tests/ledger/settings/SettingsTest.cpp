@@ -317,7 +317,11 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       "aRep_YmdEd", "aRep_DateChk", "aRep_Day1Ed", "aRep_Day2Ed", "Test_Day1Ed", "Test_Day2Ed", "Test_Ano1Ed", "Test_Ano2Ed",
       "Test_FlowNo1Ed", "Test_FlowNo2Ed", "Test_DepNo1Ed", "Test_DepNo2Ed", "TestAnoLengthEd", "RmnyAno1Ed", "RmnyAno2Ed",
       "RmnyCodeLenEd", "RmnyFind_YmEd", "RmnyFind_AnoEd", "RmnyRep_NoZeroCheck", "RmnyRep_ForceNewPageChk", "RmnyRg",
-      "RmnyCodeLenTpRg", "Budg_Ano1Ed", "Budg_Ano2Ed", "BudgRep_NonZeroChk"};
+      "RmnyCodeLenTpRg", "Budg_Ano1Ed", "Budg_Ano2Ed", "BudgRep_NonZeroChk",
+      // The ledger page's ranges and print choices, its export masking; the comparative statement's period.
+      "DetailAnoEd", "DetailAno2Ed", "DetailDay1Ed", "DetailDay2Ed", "DetailFlowno1Ed", "DetailFlowno2Ed",
+      "DetailRep_SortRg", "DetailRep_ByMonChk", "DetailRep_AnoNewPageCheck", "DetailRep_NoteCutChk",
+      "DetailRep_NoteCut_IdTailLenEd", "DetailRep_NoteCut_CoNoTailLenEd", "AbRpt_TpRg", "AbRpt_YmEd"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
