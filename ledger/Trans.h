@@ -42,6 +42,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QTableWidget;
 class TMyRegistry;
 class TsDbGrid;
 class TsDbNavigator;
@@ -516,7 +517,33 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void FillAcNameBnClick();
   void ReFill_FolwnoBnClick();
 
+  // ---- ToolsTs: data exchange (Trans_Exchange.cpp), in the group box ExchangeBox ----
+  QTabWidget* ExchangePgc = nullptr;
+  // 轉出
+  QCheckBox *Ac_CsvChk, *AcChkr_CsvChk, *Ano_CsvChk, *BankAc_CsvChk, *Budg_CsvChk, *BudgYear_CsvChk, *Tkt_CsvChk;
+  QPushButton* CsvBn;
+  QPlainTextEdit* CsvMo;
+  void CsvBnClick();
+  // 傳票轉入: the column fields in the import's order (ExcelToAc_Year_CnoEd ... _Groups_CnoEd).
+  std::vector<QLineEdit*> ExcelToAc_CnoEds;
+  QLineEdit* ExcelToAc_DepNo_CnoEd = nullptr;
+  QCheckBox* ExcelToAc_DepNoChk = nullptr;
+  QLineEdit* ExcelToAc_DepNoEd = nullptr;
+  QTableWidget* ExcelToAc_AnoGd = nullptr;
+  QLineEdit* ExcelToAc_AnoGd_RowAmtEd = nullptr;
+  QPushButton *ExcelToAc_AnoGd_NewRowBn = nullptr, *ExcelToAcBn = nullptr, *ExcelToAc_ClearBn = nullptr;
+  QPlainTextEdit *AcChkrImMo = nullptr, *AcChkrIm_MsgMo = nullptr;
+  void ExcelToAcBnClick();
+  void ExcelToAc_ClearBnClick();
+  void ExcelToAc_DepNoChkClick();
+  void ExcelToAc_AnoGd_NewRowBnClick();
+  // One table of the data folder, whole, into StartDir/csv/<name>.csv.
+  void ExportTableCsv(const std::string& name);
+
  private:
+  void BuildExchangePages();
+  void BuildCsvPage(QWidget* page);
+  void BuildExcelToAcPage(QWidget* page);
   void BuildDailyPage();
   void BuildAcNoPage();
   // The repair buttons of 3.122 in the settings page's repair box.
