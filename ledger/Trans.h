@@ -537,6 +537,34 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void ExcelToAc_ClearBnClick();
   void ExcelToAc_DepNoChkClick();
   void ExcelToAc_AnoGd_NewRowBnClick();
+  // 訊息's account pairs, 會計科目轉入, 分類帳轉入, 流量名稱轉入.
+  QPushButton* Ano_InBn = nullptr;
+  QPlainTextEdit *AnoImport_DataMo = nullptr, *AnoImport_MsgMo = nullptr;
+  QPushButton *AnoImport_GoBn = nullptr, *AnoImport_ClearBn = nullptr, *AnoImport_DelOrgAnoBn = nullptr;
+  QCheckBox* AnoImport_DelOrgAnoChk = nullptr;
+  QLineEdit* AnoImport_DelAno_LenEd = nullptr;
+  QPlainTextEdit *DetailImport_DataMo = nullptr, *DetailImport_MsgMo = nullptr;
+  QLineEdit *DetailImport_AcNoEd = nullptr, *DetailImport_DayNoLenEd = nullptr;
+  QPushButton *DetailImport_GoBn = nullptr, *DetailImport_ClearBn = nullptr;
+  QPlainTextEdit *FlowImMo = nullptr, *FlowIm_MsgMo = nullptr;
+  QLineEdit *FlowIm_FlowTpEd = nullptr, *FlowIm_FlowHeadEd = nullptr, *FlowIm_FlowNoLenEd = nullptr;
+  QCheckBox *FlowIm_FlowNoChk = nullptr, *FlowIm_FlowNameChk = nullptr, *FlowIm_GroupsChk = nullptr;
+  QPushButton *FlowImBn = nullptr, *FlowIm_ClearBn = nullptr;
+  void Ano_InBnClick();
+  void AnoImport_GoBnClick();
+  void AnoImport_DelOrgAnoBnClick();
+  void AnoImport_ClearBnClick();
+  void DetailImport_GoBnClick();
+  void DetailImport_ClearBnClick();
+  void FlowImBnClick();
+  void FlowIm_ClearBnClick();
+  // 傳票更改
+  QLineEdit *SrcAcnoHeadEd = nullptr, *TrgAcnoHeadEd = nullptr, *SrcFlowNoHeadEd = nullptr;
+  QCheckBox* UpdateAcNameChk = nullptr;
+  QPushButton *Change_AcChkr_AcnoBn = nullptr, *AcChrk_AcNo_NoBlankBn = nullptr;
+  QPlainTextEdit* ToolMo = nullptr;
+  void Change_AcChkr_AcnoBnClick();
+  void AcChrk_AcNo_NoBlankBnClick();
   // One table of the data folder, whole, into StartDir/csv/<name>.csv.
   void ExportTableCsv(const std::string& name);
 
@@ -544,6 +572,7 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void BuildExchangePages();
   void BuildCsvPage(QWidget* page);
   void BuildExcelToAcPage(QWidget* page);
+  void BuildImportPages();
   void BuildDailyPage();
   void BuildAcNoPage();
   // The repair buttons of 3.122 in the settings page's repair box.

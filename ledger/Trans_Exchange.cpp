@@ -41,6 +41,7 @@ void TTransForm::BuildExchangePages() {
   AddTabPages(ExchangePgc, {{"ExcelToAcTs", "傳票轉入"}, {"CsvTs", "轉出"}});
   BuildExcelToAcPage(Page("ExcelToAcTs"));
   BuildCsvPage(Page("CsvTs"));
+  BuildImportPages();
 }
 
 void TTransForm::BuildCsvPage(QWidget* page) {

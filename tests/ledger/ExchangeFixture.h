@@ -16,8 +16,10 @@
 
 class ExchangeTest : public TransTest {
  protected:
+  // More [Init] lines of the start folder's settings.
+  virtual std::string InitLines() { return ""; }
   void SetUp() override {
-    Start();
+    Start(InitLines());
     AddCompany("1", "青松");
     MakeWindow();
     Show();
