@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data/CopyDlgBase.h"
+#include "maintenance/Qry.h"
 #include "tests/ledger/ExchangeFixture.h"
 
 namespace {
@@ -142,6 +143,31 @@ TEST_F(ExchangeVoucherTest, RowsOfTheSameSheetVoucherFollowTheirHeaderAcrossRuns
   }
   EXPECT_EQ(Entries(), (std::vector<std::string>{" 1090624|2|1|1101|借|10|10|0|1", " 1090624|2|2|1101|借|10|10|0|1"}));
   EXPECT_EQ(Headers().size(), 2u);
+}
+
+TEST_F(ExchangeVoucherTest, ImportedVouchersAreThereInTheNextRun) {
+  ShowTool("ExcelToAcTs");
+  for (const auto& [name, no] : kDateNoCodeDrCr) Find<QLineEdit>(name)->setText(no);
+  trans->AcChkrImMo->setPlainText("109/06/24\t1\t1101\t收現\t100\t\n109/06/24\t1\t4101\t收現\t\t100\n");
+  trans->ExcelToAcBn->click();
+  trans->close();
+  // The next run of the program looks through its SQL console.
+  TransTest::TearDown();
+  Start();
+  MakeWindow();
+  Show();
+  TQryForm console;
+  console.SqlMo->setPlainText("select 科目, 借方金額, 貸方金額 from AcChkr order by 傳票項號");
+  (*dlg).Type("K581");
+  console.SqlOpenBn->click();
+  auto& q = Dm->DmSql_;
+  ASSERT_EQ(q.RecordCount(), 2);
+  q.First();
+  EXPECT_EQ(q.Fields(0).AsString(), "1101");
+  EXPECT_EQ(q.Fields(1).AsFloat(), 100);
+  q.Next();
+  EXPECT_EQ(q.Fields(0).AsString(), "4101");
+  EXPECT_EQ(q.Fields(2).AsFloat(), 100);
 }
 
 TEST_F(ExchangeVoucherTest, PageControls) {
