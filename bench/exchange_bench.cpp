@@ -63,11 +63,12 @@ Books& BooksOf(int entries) {
   static int argc = 1;
   static char name[] = "exchange_bench";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app;
+  // Kept to the end of the process: destroying it among the exit handlers crashes.
+  static QApplication* app = nullptr;
   static std::map<int, std::unique_ptr<Books>> books;
   if (!app) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    app = std::make_unique<QApplication>(argc, argv);
+    app = new QApplication(argc, argv);
     bench::SetBenchGlobals();
     RoundMnyd = 2;
   }

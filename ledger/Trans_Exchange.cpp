@@ -272,7 +272,6 @@ void TTransForm::ExcelToAcBnClick() {
   TVoucherImport imp(*AcDm, cols, [&log](const std::string& line) { log.push_back(line); });
   imp.FixedDep = ExcelToAc_DepNoChk->isChecked();
   imp.FixedDepNo = Trim(ExcelToAc_DepNoEd->text().toStdString());
-  if (imp.FixedDep) cols.depNo = 0;
   for (int r = 0; r < ExcelToAc_AnoGd->rowCount(); ++r) {
     auto cell = [&](int c) {
       auto* item = ExcelToAc_AnoGd->item(r, c);
