@@ -50,6 +50,7 @@
 #include "foundation/sTable_Grid.h"
 #include "ledger/Trans.h"
 #include "maintenance/Aback.h"
+#include "maintenance/Qry.h"
 #include "printing/AcRepA.h"
 #include "roster/FlowPage.h"
 
@@ -184,6 +185,7 @@ inline void CreateForms() {
   InstallIoTktRules(*Dm);
   Create(PriDm, "PriDm");
   PriDm->LinkBankAccounts(&Dm->BankAccDs);  // the notes-by-month table follows the bank accounts
+  InstallQryForm();  // before the ledger window, whose SQL視窗 button reads the hook
   Create(TransForm, "TransForm");
   Create(IoForm, "IoForm");
   WorkWindows = new TWorkWindows;

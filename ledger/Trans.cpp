@@ -216,6 +216,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   BuildPasswordPage();
   BuildCompanyGroup();
   BuildMessagePage();
+  BuildExchangePages();
   BuildHelpButtons();
 
   VerLb = new QLabel(QString::fromUtf8(kFileVersion), this);

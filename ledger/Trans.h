@@ -45,6 +45,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QTableWidget;
 class TMyRegistry;
 class TsDbGrid;
 class TsDbNavigator;
@@ -613,7 +614,62 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void FillAcNameBnClick();
   void ReFill_FolwnoBnClick();
 
+  // ---- ToolsTs: data exchange (Trans_Exchange.cpp), in the group box ExchangeBox ----
+  QTabWidget* ExchangePgc = nullptr;
+  // 轉出
+  QCheckBox *Ac_CsvChk, *AcChkr_CsvChk, *Ano_CsvChk, *BankAc_CsvChk, *Budg_CsvChk, *BudgYear_CsvChk, *Tkt_CsvChk;
+  QPushButton* CsvBn;
+  QPlainTextEdit* CsvMo;
+  void CsvBnClick();
+  // 傳票轉入: the column fields in the import's order (ExcelToAc_Year_CnoEd ... _Groups_CnoEd).
+  std::vector<QLineEdit*> ExcelToAc_CnoEds;
+  QLineEdit* ExcelToAc_DepNo_CnoEd = nullptr;
+  QCheckBox* ExcelToAc_DepNoChk = nullptr;
+  QLineEdit* ExcelToAc_DepNoEd = nullptr;
+  QTableWidget* ExcelToAc_AnoGd = nullptr;
+  QLineEdit* ExcelToAc_AnoGd_RowAmtEd = nullptr;
+  QPushButton *ExcelToAc_AnoGd_NewRowBn = nullptr, *ExcelToAcBn = nullptr, *ExcelToAc_ClearBn = nullptr;
+  QPlainTextEdit *AcChkrImMo = nullptr, *AcChkrIm_MsgMo = nullptr;
+  void ExcelToAcBnClick();
+  void ExcelToAc_ClearBnClick();
+  void ExcelToAc_DepNoChkClick();
+  void ExcelToAc_AnoGd_NewRowBnClick();
+  // 訊息's account pairs, 會計科目轉入, 分類帳轉入, 流量名稱轉入.
+  QPushButton* Ano_InBn = nullptr;
+  QPlainTextEdit *AnoImport_DataMo = nullptr, *AnoImport_MsgMo = nullptr;
+  QPushButton *AnoImport_GoBn = nullptr, *AnoImport_ClearBn = nullptr, *AnoImport_DelOrgAnoBn = nullptr;
+  QCheckBox* AnoImport_DelOrgAnoChk = nullptr;
+  QLineEdit* AnoImport_DelAno_LenEd = nullptr;
+  QPlainTextEdit *DetailImport_DataMo = nullptr, *DetailImport_MsgMo = nullptr;
+  QLineEdit *DetailImport_AcNoEd = nullptr, *DetailImport_DayNoLenEd = nullptr;
+  QPushButton *DetailImport_GoBn = nullptr, *DetailImport_ClearBn = nullptr;
+  QPlainTextEdit *FlowImMo = nullptr, *FlowIm_MsgMo = nullptr;
+  QLineEdit *FlowIm_FlowTpEd = nullptr, *FlowIm_FlowHeadEd = nullptr, *FlowIm_FlowNoLenEd = nullptr;
+  QCheckBox *FlowIm_FlowNoChk = nullptr, *FlowIm_FlowNameChk = nullptr, *FlowIm_GroupsChk = nullptr;
+  QPushButton *FlowImBn = nullptr, *FlowIm_ClearBn = nullptr;
+  void Ano_InBnClick();
+  void AnoImport_GoBnClick();
+  void AnoImport_DelOrgAnoBnClick();
+  void AnoImport_ClearBnClick();
+  void DetailImport_GoBnClick();
+  void DetailImport_ClearBnClick();
+  void FlowImBnClick();
+  void FlowIm_ClearBnClick();
+  // 傳票更改
+  QLineEdit *SrcAcnoHeadEd = nullptr, *TrgAcnoHeadEd = nullptr, *SrcFlowNoHeadEd = nullptr;
+  QCheckBox* UpdateAcNameChk = nullptr;
+  QPushButton *Change_AcChkr_AcnoBn = nullptr, *AcChrk_AcNo_NoBlankBn = nullptr;
+  QPlainTextEdit* ToolMo = nullptr;
+  void Change_AcChkr_AcnoBnClick();
+  void AcChrk_AcNo_NoBlankBnClick();
+  // One table of the data folder, whole, into StartDir/csv/<name>.csv.
+  void ExportTableCsv(const std::string& name);
+
  private:
+  void BuildExchangePages();
+  void BuildCsvPage(QWidget* page);
+  void BuildExcelToAcPage(QWidget* page);
+  void BuildImportPages();
   void BuildDailyPage();
   void BuildAcNoPage();
   // The repair buttons of 3.122 in the settings page's repair box.

@@ -2,6 +2,7 @@
 // import tools, and their buttons.
 #include <QFile>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,16 +31,24 @@ void TTransForm::BuildMessagePage() {
   MsgMoClearBn = button("MsgMoClearBn", "清除訊息");
   MsgMoTxtBn = button("MsgMoTxtBn", "訊息存檔");
   QryFormBn = button("QryFormBn", "SQL視窗");
+  Ano_InBn = button("Ano_InBn", "會計科目轉入");
   AcRep_OutbinBn = button("AcRep_OutbinBn", "印表機訊息");
   buttons->addStretch(1);
   lay->addWidget(MsgMo, 3);
-  lay->addWidget(CalcMo, 2);
+  auto* calc = new QVBoxLayout;
+  auto* calcLb = new QLabel("會計科目 格式，從excel緊鄰兩欄，複製下來，貼入下方視窗：科目編號 科目名稱", page);
+  calcLb->setObjectName("CalcMoLb");
+  calcLb->setWordWrap(true);
+  calc->addWidget(calcLb);
+  calc->addWidget(CalcMo, 1);
+  lay->addLayout(calc, 2);
   lay->addLayout(buttons);
   // The console is a later unit's; its button works once it has installed itself.
   QryFormBn->setEnabled(static_cast<bool>(QryFormHook));
   connect(MsgMoClearBn, &QPushButton::clicked, this, [this] { MsgMoClearBnClick(); });
   connect(MsgMoTxtBn, &QPushButton::clicked, this, [this] { MsgMoTxtBnClick(); });
   connect(QryFormBn, &QPushButton::clicked, this, [this] { QryFormBnClick(); });
+  connect(Ano_InBn, &QPushButton::clicked, this, [this] { Ano_InBnClick(); });
 }
 
 void TTransForm::MsgMoClearBnClick() {

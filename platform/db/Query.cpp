@@ -32,12 +32,15 @@ Database& Query::Db() {
 
 void Query::SetDatabaseName(const std::string& nameOrFolder) {
   Close();
+  // The old database's session must forget this query, or it would close a dead one later.
+  if (db_) db_->GetSession().UnregisterDataSet(this);
   databaseName_ = nameOrFolder;
   db_ = nullptr;
 }
 
 void Query::SetDatabase(Database* db) {
   Close();
+  if (db_ && db_ != db) db_->GetSession().UnregisterDataSet(this);
   db_ = db;
   databaseName_ = db ? db->DatabaseName() : "";
 }

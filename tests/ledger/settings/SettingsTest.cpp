@@ -323,19 +323,22 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       "DetailRep_SortRg", "DetailRep_ByMonChk", "DetailRep_AnoNewPageCheck", "DetailRep_NoteCutChk",
       "DetailRep_NoteCut_IdTailLenEd", "DetailRep_NoteCut_CoNoTailLenEd", "AbRpt_TpRg", "AbRpt_YmEd"};
   Open();
+  // The data-exchange tools keep nothing between runs.
+  const QWidget* exchange = form->findChild<QWidget*>("ExchangeBox");
+  ASSERT_NE(exchange, nullptr);
   int n = 0;
   std::map<std::string, std::string> expected;
   for (QLineEdit* e : form->findChildren<QLineEdit*>()) {
     const std::string name = e->objectName().toStdString();
     if (name.empty() || notStored.count(name) || qobject_cast<QComboBox*>(e->parent()) ||
-        qobject_cast<QAbstractSpinBox*>(e->parent()))
+        qobject_cast<QAbstractSpinBox*>(e->parent()) || exchange->isAncestorOf(e))
       continue;
     e->setText(QString::fromStdString("v" + std::to_string(++n)));
     expected[name] = e->text().toStdString();
   }
   for (QCheckBox* b : form->findChildren<QCheckBox*>()) {
     const std::string name = b->objectName().toStdString();
-    if (name.empty() || notStored.count(name)) continue;
+    if (name.empty() || notStored.count(name) || exchange->isAncestorOf(b)) continue;
     b->setChecked(!b->isChecked());
     expected[name] = b->isChecked() ? "ticked" : "clear";
   }
