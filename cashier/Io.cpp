@@ -80,6 +80,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   QryFlowPage = new roster::TQryFlowPage(this, Page("QryFlowTs"));
   Pgc->setTabVisible(Pgc->indexOf(Page("QryFlowTs")), CoName.find("松原教會") != std::string::npos);
   BuildTaxPage();
+  BuildIoDailyPage();
 
   // The pair kept in the settings file; the company switch writes it back.
   {

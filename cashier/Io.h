@@ -13,6 +13,7 @@
 #include <QDialog>
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "printing/RepHost.h"
@@ -38,6 +39,15 @@ class TsEdit;
 class TsRadioGroup;
 class TsComboBox;
 struct TTaxEntry;
+struct TIoDailyCriteria;
+struct TsCellCanvas;
+struct TsCellState;
+namespace db {
+class DataSet;
+}
+namespace printing {
+struct TIoDailyRepOptions;
+}
 
 // Set first thing when the cashier window is created; the cashier data module's header
 // data-change handler does nothing until then.
@@ -198,6 +208,40 @@ class TIoForm : public QDialog, public printing::TRepHost {
   TTaxEntry TaxEntry() const;
   void SetTaxYmTexts(const std::string& taxYm, const std::string& dataYm);
 
+  // ---- Journal page (日記帳, Io_Daily.cpp) ----
+  TsEdit *IoDaily_DateEd, *IoDaily_Date2Ed, *IoDaily_AcNoEd, *IoDaily_AcNo2Ed, *IoDaily_FirmEd, *IoDaily_NoteEd,
+      *IoDaily_FlowNoEd, *IoDaily_FlowNo2Ed;
+  TsRadioGroup* IoDailyRg;  // 收, 支, 轉, 全
+  QComboBox* IoDaily_MnyTpBox;
+  QPushButton *IoDaily_QryBn, *IoDaily_unQryBn, *TestMnyBn, *IoDailyRepBn, *IoDaily_ExcelBn, *Cbn6;
+  TsComboBox* IoChkrKeyBox;
+  QCheckBox* IoDailyEditChk;  // 可修改
+  QLabel *AddMnyLb, *SubMnyLb, *SumMnyLb;
+  QCheckBox *IoDailyRep_AcNoChk, *IoDailyRep_AcNameChk, *IoDailyRep_NoteChk, *IoDailyRep_MnyChk,
+      *IoDailyRep_CustomerChk, *IoDailyRep_BankAccountChk, *IoDailyRep_RmnyChk;
+  TsEdit *IoDailyRep_AcNo_WidthEd, *IoDailyRep_AcName_WidthEd, *IoDailyRep_Note_WidthEd, *IoDailyRep_Mny_WidthEd,
+      *IoDailyRep_Customer_WidthEd, *IoDailyRep_BankAccount_WidthEd, *IoDailyRep_Rmny_WidthEd;
+  TsDbNavigator* IoDailyDn;
+  TsDbGrid* IoDailyDg;
+  QCheckBox* IoDaily_Note_CsChk = nullptr;  // on 設定: 摘要 search is case-sensitive
+  // Both re-apply the criteria at once (the record filter on, the table on the pair).
+  void IoDailyRgClick();
+  void IoDaily_MnyTpBoxChange();
+  // 查 詢 (filter on) and 還 原 (filter off), told apart by the sender; a wrong date changes nothing.
+  void IoDaily_QryBnClick(QObject* sender);
+  // The record filter of IoDaily_: every criterion in force holds (taken when installed).
+  void IoDaily_Filter(db::DataSet& ds, bool& accept);
+  void IoChkrKeyBoxChange();
+  void IoDailyEditChkClick();
+  // The lines of the voucher under the journal's cursor stand out.
+  static void IoDailyDgDrawColumnCell(TsDbGrid& grid, TsCellCanvas& canvas, const TsCellState& state);
+  // 畫面金額試算: the increase, decrease and net of the lines that pass the filter.
+  void TestMnyBnClick();
+  printing::TIoDailyRepOptions IoDailyRepOptions() const;
+  void IoDailyRepBnClick();
+  // The journal workbook (columns A to R from row 5); true when it was written.
+  bool IoDaily_ExcelBnClick();
+
   // ---- Life cycle ----
   void FormShow();
   void FormClose();
@@ -228,6 +272,9 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void BuildMaintenancePages();
   void BuildFirmPages();
   void BuildTaxPage();
+  void BuildIoDailyPage();
+  void IoDaily_TakeCriteria();
+  void IoDaily_Reopen(bool install);
   void BuildTaxEntryPanel(QWidget* page);
   void Tax_Calc();
   void Tax_SetChain();
@@ -238,6 +285,7 @@ class TIoForm : public QDialog, public printing::TRepHost {
   std::map<std::pair<std::string, std::string>, std::string> keptKeys_;
   QWidget* lastPage_ = nullptr;
   QWidget* lastManPage_ = nullptr;
+  std::shared_ptr<TIoDailyCriteria> ioDailyCriteria_;
 };
 
 extern TIoForm* IoForm;
