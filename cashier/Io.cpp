@@ -71,6 +71,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   lay->addWidget(Pgc);
 
   BuildVoucherPage();
+  BuildIoRepControls();
   BuildSettingsPage();
   BuildMessagePage();
   BuildMaintenancePages();

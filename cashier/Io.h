@@ -81,6 +81,8 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void HostMsg(const std::string& line) override;
   void HostCaption(const std::string& text) override;
   bool HostPrnDate() const override;
+  std::string HostIoRepPaperName() const override;
+  bool HostIoRepPrnDate() const override;
 
   QTabWidget* Pgc;     // main pages
   QTabWidget* ManPgc;  // in ManTs
@@ -108,6 +110,16 @@ class TIoForm : public QDialog, public printing::TRepHost {
   // 刪整張: after two confirmations the lines and the header go in one write; a voucher any
   // of whose lines still has note links is refused whole.
   void IoDelBnClick();
+
+  // ---- Voucher page: the print row (Io_VoucherPrint.cpp) ----
+  TsEdit *IoDateEd1, *IoDateEd2;              // 起迄日期 (today at creation)
+  TsEdit *IoRptStartNoEd, *IoRptEndNoEd;      // 張號起迄
+  QPushButton* IoRptBn;                       // 列印憑單
+  // The vouchers of the date range (numbers start .. end when either is given), one a page;
+  // afterwards the headers show the whole pair again.
+  void IoRptBnClick();
+  // Both range dates checked and written back normalised; false at the first wrong one.
+  bool IoRepRange(std::string& from, std::string& to);
 
   // ---- What the cashier module asks of this window ----
   std::string IoTypeText() const;
@@ -273,6 +285,7 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void BuildFirmPages();
   void BuildTaxPage();
   void BuildIoDailyPage();
+  void BuildIoRepControls();
   void IoDaily_TakeCriteria();
   void IoDaily_Reopen(bool install);
   void BuildTaxEntryPanel(QWidget* page);

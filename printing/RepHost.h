@@ -53,6 +53,11 @@ class TRepHost {
   // ---- The journal and chart-of-accounts lists (the ledger window's settings) ----
   virtual int HostBottomMarginMm() const { return 10; }          // 底距 (Paper_BottomMarginEd)
   virtual double HostDailyLeftMarginMm() const { return 5.08; }  // 日記帳左距 (DailyRep_LeftMarginEd)
+
+  // ---- The cashier voucher print (the cashier window's settings) ----
+  // The voucher paper (IoRepRg) and its 列印日期時間 box (IoRep_DateChk).
+  virtual std::string HostIoRepPaperName() const { return "A4"; }
+  virtual bool HostIoRepPrnDate() const { return true; }
 };
 
 // The installed host, or null when no work window is open.

@@ -15,7 +15,7 @@
 #include "platform/report/Report.h"
 #include "printing/IoDailyRep.h"
 #include "printing/RepHost.h"
-#include "tests/cashier/IoFixture.h"
+#include "tests/cashier/PrintFixture.h"
 #include "tests/fixtures/LayoutCheck.h"
 #include "tests/fixtures/SheetReadBack.h"
 #include "tests/platform/report/ReportTestUtil.h"
@@ -24,40 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct L {
-  std::string date;
-  int dayNo, item;
-  std::string type, kind, drCr, incDec, amount, acNo, note, firm = "", flow = "";
-};
+using L = IoLine;
 
-class IoDailyTest : public IoTest {
+class IoDailyTest : public IoPrintTest {
  protected:
-  void SetUp() override {
-    IoTest::SetUp();
-    printing::ReportPrepareHook = [this](report::Report& rep) {
-      printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-      printer->setOutputFormat(QPrinter::PdfFormat);
-      pdfs.push_back(Dir() / ("daily" + std::to_string(pdfs.size() + 1) + ".pdf"));
-      printer->setOutputFileName(QString::fromStdString(pdfs.back().string()));
-      rep.SetPrinter(printer.get());
-      reports.push_back(&rep);
-      models.push_back(rep.Run(report::RunKind::Pdf));
-    };
-  }
-  void TearDown() override {
-    printing::ReportPrepareHook = nullptr;
-    IoTest::TearDown();
-  }
-  fs::path Dir() const { return fs::path(start.Dir); }
-  void Header(const std::string& date, int dayNo, const std::string& type) {
-    AddRow("Io.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"憑單日期", date}, {"憑單日張", std::to_string(dayNo)}, {"出納別", type}});
-  }
-  void Line(const L& l) {
-    AddRow("IoChkr.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"憑單日期", l.date}, {"憑單日張", std::to_string(l.dayNo)},
-                         {"憑單項號", std::to_string(l.item)}, {"出納別", l.type}, {"金額別", l.kind}, {"借貸", l.drCr},
-                         {"增減", l.incDec}, {"金額", l.amount}, {"科目", l.acNo}, {"摘要", l.note}, {"廠商", l.firm},
-                         {"FlowNo", l.flow}});
-  }
   // Two receipts, a payment and a transfer, with a separator line.
   void Books() {
     Start();
@@ -81,10 +51,6 @@ class IoDailyTest : public IoTest {
     dm->IoDaily_.Refresh();
     return static_cast<int>(dm->IoDaily_.RecordCount());
   }
-  std::unique_ptr<QPrinter> printer;
-  std::vector<fs::path> pdfs;
-  std::vector<report::Report*> reports;
-  std::vector<report::PageModel> models;
 };
 
 TEST_F(IoDailyTest, CriteriaInForce) {
