@@ -14,8 +14,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "printing/IoDrRep.h"
 #include "printing/RepHost.h"
 
 class QCheckBox;
@@ -120,6 +122,14 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void IoRptBnClick();
   // Both range dates checked and written back normalised; false at the first wrong one.
   bool IoRepRange(std::string& from, std::string& to);
+
+  // ---- Voucher page: the detail report and workbook (Io_DetailRep.cpp) ----
+  QPushButton *IoDailyRptBn, *IoDailyExcelBn;  // 出納 明細表, Excel
+  TsEdit *IoDailyRep_Y3Ed = nullptr, *IoDailyRep_Y4Ed = nullptr, *IoDailyRep_Y5Ed = nullptr,
+         *IoDailyRep_Y6Ed = nullptr;  // on 設定: the money columns' left edges
+  void IoDailyRptBnClick();
+  // The detail workbook; true when it was written.
+  bool IoDailyExcelBnClick();
 
   // ---- What the cashier module asks of this window ----
   std::string IoTypeText() const;
@@ -286,6 +296,10 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void BuildTaxPage();
   void BuildIoDailyPage();
   void BuildIoRepControls();
+  void BuildIoDrControls(class QHBoxLayout* row);
+  // The notes question and the range of a detail run; nullopt when the user cancels or a
+  // date is wrong.
+  std::optional<printing::TIoDrOptions> IoDrStart();
   void IoDaily_TakeCriteria();
   void IoDaily_Reopen(bool install);
   void BuildTaxEntryPanel(QWidget* page);

@@ -2,6 +2,7 @@
 // and writes, the reader and writer that walk it, and the settings page that shows them.
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -45,10 +46,10 @@ const std::vector<Key>& SettingsTable() {
         {"Init", "Tkt_TrgEmail", Kind::Text, kMailPlaceholder, "Tkt_TrgEmailEd"},
         {"Init", "ExcelRg", Kind::Int, "1", "ExcelRg"},
         {"Init", "AutoIme", Kind::Bool, "FALSE", nullptr},
-        {"IoDailyRep", "Y3", Kind::Text, "320", nullptr},
-        {"IoDailyRep", "Y4", Kind::Text, "428", nullptr},
-        {"IoDailyRep", "Y5", Kind::Text, "536", nullptr},
-        {"IoDailyRep", "Y6", Kind::Text, "646", nullptr},
+        {"IoDailyRep", "Y3", Kind::Text, "320", "IoDailyRep_Y3Ed"},
+        {"IoDailyRep", "Y4", Kind::Text, "428", "IoDailyRep_Y4Ed"},
+        {"IoDailyRep", "Y5", Kind::Text, "536", "IoDailyRep_Y5Ed"},
+        {"IoDailyRep", "Y6", Kind::Text, "646", "IoDailyRep_Y6Ed"},
     };
     // The journal print's columns: key, its control on the journal page.
     for (auto [k, c] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -212,6 +213,20 @@ void TIoForm::BuildSettingsPage() {
   grid->addWidget(Io_PrnDateChk, 5, 1, 1, 2);
   grid->addWidget(Io_noPreviewChk, 6, 1, 1, 2);
   grid->addWidget(IoDaily_Note_CsChk, 7, 1, 1, 2);
+  {
+    // 出納明細表: the left edges of its four money columns.
+    auto* box = new QGroupBox("出納明細表", page);
+    auto* g = new QGridLayout(box);
+    const char* captions[4] = {"現金左", "銀存左", "應收左", "應付左"};
+    TsEdit** edits[4] = {&IoDailyRep_Y3Ed, &IoDailyRep_Y4Ed, &IoDailyRep_Y5Ed, &IoDailyRep_Y6Ed};
+    for (int i = 0; i < 4; ++i) {
+      *edits[i] = edit(("IoDailyRep_Y" + std::to_string(i + 3) + "Ed").c_str());
+      (*edits[i])->setFixedWidth(50);
+      g->addWidget(new QLabel(captions[i], box), 0, 2 * i);
+      g->addWidget(*edits[i], 0, 2 * i + 1);
+    }
+    grid->addWidget(box, 0, 4, 3, 1);
+  }
   grid->addWidget(ExcelRg, 8, 0, 2, 1);
   grid->addWidget(new QLabel("票據寄件人", page), 8, 1);
   grid->addWidget(Tkt_SrcEmailEd, 8, 2);

@@ -37,6 +37,7 @@ void TIoForm::BuildIoRepControls() {
   IoRptBn = new QPushButton("列印憑單", page);
   IoRptBn->setObjectName("IoRptBn");
   row->addWidget(IoRptBn);
+  BuildIoDrControls(row);
   row->addStretch(1);
   if (grid) grid->addLayout(row, 9, 0, 1, 8);
   connect(IoRptBn, &QPushButton::clicked, this, [this] { IoRptBnClick(); });
