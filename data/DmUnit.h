@@ -313,7 +313,7 @@ class TDm {
   void CreateTaxRules();
   // The journal table's rules for lines edited on the journal page (DmUnit_IoDaily.cpp):
   // new lines on the pair, a post refused unless its voucher header exists, the totals of
-  // the vouchers a post or delete touched recomputed in the same write.
+  // the vouchers a post or delete touched recomputed in the same write (while RulesOn).
   void BindIoDailyRules();
   void IoDaily_CheckHeader(db::DataSet& ds);
   std::pair<std::string, int> ioDailyOld_;  // the voucher of the line edited or deleted

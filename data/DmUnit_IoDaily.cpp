@@ -1,6 +1,7 @@
 // The journal table's own rules, for lines edited on the cashier journal page: the voucher
 // line rules do not run there, but a line still belongs to a voucher header of the pair,
-// and the header's totals follow its lines.
+// and the header's totals follow its lines. Batch jobs that write the table with the rules
+// switched off (RulesOn) skip the check and the totals.
 #include "data/DmUnit.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/Util_Fun.h"
@@ -23,8 +24,11 @@ void TDm::BindIoDailyRules() {
     ioDailyOld_ = {Str(ds, FldIoDate), Int(ds, FldIoDayNo)};
   };
   IoDaily_.BeforeInsert = [this](db::DataSet&) { ioDailyOld_ = {}; };
-  IoDaily_.BeforeWrite = [this](db::DataSet& ds) { IoDaily_CheckHeader(ds); };
+  IoDaily_.BeforeWrite = [this](db::DataSet& ds) {
+    if (RulesOn) IoDaily_CheckHeader(ds);
+  };
   IoDaily_.OnWritten = [this](bool) {
+    if (!RulesOn) return;
     const std::string date = Str(IoDaily_, FldIoDate);
     const int dayNo = Int(IoDaily_, FldIoDayNo);
     WriteIoTotals(date, dayNo);
@@ -37,7 +41,7 @@ void TDm::BindIoDailyRules() {
     if (ds.Active() && !ds.IsEmpty()) ioDailyOld_ = {Str(ds, FldIoDate), Int(ds, FldIoDayNo)};
   };
   IoDaily_.OnErased = [this] {
-    if (!ioDailyOld_.first.empty()) WriteIoTotals(ioDailyOld_.first, ioDailyOld_.second);
+    if (RulesOn && !ioDailyOld_.first.empty()) WriteIoTotals(ioDailyOld_.first, ioDailyOld_.second);
   };
 }
 
