@@ -225,7 +225,7 @@ void TIoForm::BuildSettingsPage() {
       g->addWidget(new QLabel(captions[i], box), 0, 2 * i);
       g->addWidget(*edits[i], 0, 2 * i + 1);
     }
-    grid->addWidget(box, 0, 4, 3, 1);
+    grid->addWidget(box, 0, 3, 3, 1, Qt::AlignLeft | Qt::AlignTop);
   }
   grid->addWidget(ExcelRg, 8, 0, 2, 1);
   grid->addWidget(new QLabel("票據寄件人", page), 8, 1);
