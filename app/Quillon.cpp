@@ -121,6 +121,10 @@ class TWorkWindows : public TDmWindows {
   void FocusIoChkrDg() override {
     if (IoForm) IoForm->FocusIoChkrDg();
   }
+  // The journal's current voucher moved: its lines are painted anew.
+  void RepaintIoDailyDg() override {
+    if (IoForm && IoForm->IoDailyDg) IoForm->IoDailyDg->viewport()->update();
+  }
   std::optional<TTaxEntry> TaxEntry() const override {
     if (!IoForm) return std::nullopt;
     return IoForm->TaxEntry();

@@ -73,6 +73,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   lay->addWidget(Pgc);
 
   BuildVoucherPage();
+  BuildIoRepControls();
   BuildSettingsPage();
   BuildMessagePage();
   BuildMaintenancePages();
@@ -85,6 +86,7 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   BuildHelpButtons();
   BuildPostPage();
   BuildBankPage();
+  BuildIoDailyPage();
 
   // The pair kept in the settings file; the company switch writes it back.
   {

@@ -13,12 +13,15 @@
 #include <QDialog>
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "printing/BrRep.h"
 #include "printing/RepHost.h"
 
+#include "printing/IoDrRep.h"
 #include "printing/RepHost.h"
 
 class QAbstractButton;
@@ -48,6 +51,15 @@ class TsRadioGroup;
 class TsComboBox;
 struct TTaxEntry;
 class QLabel;
+struct TIoDailyCriteria;
+struct TsCellCanvas;
+struct TsCellState;
+namespace db {
+class DataSet;
+}
+namespace printing {
+struct TIoDailyRepOptions;
+}
 
 // Set first thing when the cashier window is created; the cashier data module's header
 // data-change handler does nothing until then.
@@ -81,6 +93,8 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void HostMsg(const std::string& line) override;
   void HostCaption(const std::string& text) override;
   bool HostPrnDate() const override;
+  std::string HostIoRepPaperName() const override;
+  bool HostIoRepPrnDate() const override;
 
   QTabWidget* Pgc;     // main pages
   QTabWidget* ManPgc;  // in ManTs
@@ -153,6 +167,23 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void SqlBnClick();
   // The typed filter on 票據 (Tkt_) or 日記帳 (IoDaily_); any other name does nothing.
   void QryTableBnClick();
+  // ---- Voucher page: the print row (Io_VoucherPrint.cpp) ----
+  TsEdit *IoDateEd1, *IoDateEd2;              // 起迄日期 (today at creation)
+  TsEdit *IoRptStartNoEd, *IoRptEndNoEd;      // 張號起迄
+  QPushButton* IoRptBn;                       // 列印憑單
+  // The vouchers of the date range (numbers start .. end when either is given), one a page;
+  // afterwards the headers show the whole pair again.
+  void IoRptBnClick();
+  // Both range dates checked and written back normalised; false at the first wrong one.
+  bool IoRepRange(std::string& from, std::string& to);
+
+  // ---- Voucher page: the detail report and workbook (Io_DetailRep.cpp) ----
+  QPushButton *IoDailyRptBn, *IoDailyExcelBn;  // 出納 明細表, Excel
+  TsEdit *IoDailyRep_Y3Ed = nullptr, *IoDailyRep_Y4Ed = nullptr, *IoDailyRep_Y5Ed = nullptr,
+         *IoDailyRep_Y6Ed = nullptr;  // on 設定: the money columns' left edges
+  void IoDailyRptBnClick();
+  // The detail workbook; true when it was written.
+  bool IoDailyExcelBnClick();
 
   // ---- What the cashier module asks of this window ----
   std::string IoTypeText() const;
@@ -291,6 +322,41 @@ class TIoForm : public QDialog, public printing::TRepHost {
   TTaxEntry TaxEntry() const;
   void SetTaxYmTexts(const std::string& taxYm, const std::string& dataYm);
 
+  // ---- Journal page (日記帳, Io_Daily.cpp) ----
+  TsEdit *IoDaily_DateEd, *IoDaily_Date2Ed, *IoDaily_AcNoEd, *IoDaily_AcNo2Ed, *IoDaily_FirmEd, *IoDaily_NoteEd,
+      *IoDaily_FlowNoEd, *IoDaily_FlowNo2Ed;
+  TsRadioGroup* IoDailyRg;  // 收, 支, 轉, 全
+  QComboBox* IoDaily_MnyTpBox;
+  QPushButton *IoDaily_QryBn, *IoDaily_unQryBn, *TestMnyBn, *IoDailyRepBn, *IoDaily_ExcelBn;
+  TCbn* Cbn6;
+  TsComboBox* IoChkrKeyBox;
+  QCheckBox* IoDailyEditChk;  // 可修改
+  QLabel *AddMnyLb, *SubMnyLb, *SumMnyLb;
+  QCheckBox *IoDailyRep_AcNoChk, *IoDailyRep_AcNameChk, *IoDailyRep_NoteChk, *IoDailyRep_MnyChk,
+      *IoDailyRep_CustomerChk, *IoDailyRep_BankAccountChk, *IoDailyRep_RmnyChk;
+  TsEdit *IoDailyRep_AcNo_WidthEd, *IoDailyRep_AcName_WidthEd, *IoDailyRep_Note_WidthEd, *IoDailyRep_Mny_WidthEd,
+      *IoDailyRep_Customer_WidthEd, *IoDailyRep_BankAccount_WidthEd, *IoDailyRep_Rmny_WidthEd;
+  TsDbNavigator* IoDailyDn;
+  TsDbGrid* IoDailyDg;
+  QCheckBox* IoDaily_Note_CsChk = nullptr;  // on 設定: 摘要 search is case-sensitive
+  // Both re-apply the criteria at once (the record filter on, the table on the pair).
+  void IoDailyRgClick();
+  void IoDaily_MnyTpBoxChange();
+  // 查 詢 (filter on) and 還 原 (filter off), told apart by the sender; a wrong date changes nothing.
+  void IoDaily_QryBnClick(QObject* sender);
+  // The record filter of IoDaily_: every criterion in force holds (taken when installed).
+  void IoDaily_Filter(db::DataSet& ds, bool& accept);
+  void IoChkrKeyBoxChange();
+  void IoDailyEditChkClick();
+  // The lines of the voucher under the journal's cursor stand out.
+  static void IoDailyDgDrawColumnCell(TsDbGrid& grid, TsCellCanvas& canvas, const TsCellState& state);
+  // 畫面金額試算: the increase, decrease and net of the lines that pass the filter.
+  void TestMnyBnClick();
+  printing::TIoDailyRepOptions IoDailyRepOptions() const;
+  void IoDailyRepBnClick();
+  // The journal workbook (columns A to R from row 5); true when it was written.
+  bool IoDaily_ExcelBnClick();
+
   // ---- Life cycle ----
   void FormShow();
   void FormClose();
@@ -321,6 +387,14 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void BuildMaintenancePages();
   void BuildFirmPages();
   void BuildTaxPage();
+  void BuildIoDailyPage();
+  void BuildIoRepControls();
+  void BuildIoDrControls(class QHBoxLayout* row);
+  // The notes question and the range of a detail run; nullopt when the user cancels or a
+  // date is wrong.
+  std::optional<printing::TIoDrOptions> IoDrStart();
+  void IoDaily_TakeCriteria();
+  void IoDaily_Reopen(bool install);
   void BuildTaxEntryPanel(QWidget* page);
   void Tax_Calc();
   void Tax_SetChain();
@@ -338,6 +412,7 @@ class TIoForm : public QDialog, public printing::TRepHost {
   QWidget* lastPage_ = nullptr;
   QWidget* lastManPage_ = nullptr;
   printing::TRepHost* previousHost_ = nullptr;
+  std::shared_ptr<TIoDailyCriteria> ioDailyCriteria_;
 };
 
 extern TIoForm* IoForm;

@@ -13,3 +13,5 @@ std::string TIoForm::HostPaperName() const { return ::IoPaperName; }
 void TIoForm::HostMsg(const std::string& line) { MsgMo->appendPlainText(QString::fromStdString(line)); }
 void TIoForm::HostCaption(const std::string& text) { setWindowTitle(QString::fromStdString(text)); }
 bool TIoForm::HostPrnDate() const { return Io_PrnDateChk && Io_PrnDateChk->isChecked(); }
+std::string TIoForm::HostIoRepPaperName() const { return ::IoRepPaperName; }
+bool TIoForm::HostIoRepPrnDate() const { return IoRep_DateChk && IoRep_DateChk->isChecked(); }

@@ -2,6 +2,7 @@
 // and writes, the reader and writer that walk it, and the settings page that shows them.
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -45,22 +46,33 @@ const std::vector<Key>& SettingsTable() {
         {"Init", "Tkt_TrgEmail", Kind::Text, kMailPlaceholder, "Tkt_TrgEmailEd"},
         {"Init", "ExcelRg", Kind::Int, "1", "ExcelRg"},
         {"Init", "AutoIme", Kind::Bool, "FALSE", nullptr},
-        {"IoDailyRep", "Y3", Kind::Text, "320", nullptr},
-        {"IoDailyRep", "Y4", Kind::Text, "428", nullptr},
-        {"IoDailyRep", "Y5", Kind::Text, "536", nullptr},
-        {"IoDailyRep", "Y6", Kind::Text, "646", nullptr},
+        {"IoDailyRep", "Y3", Kind::Text, "320", "IoDailyRep_Y3Ed"},
+        {"IoDailyRep", "Y4", Kind::Text, "428", "IoDailyRep_Y4Ed"},
+        {"IoDailyRep", "Y5", Kind::Text, "536", "IoDailyRep_Y5Ed"},
+        {"IoDailyRep", "Y6", Kind::Text, "646", "IoDailyRep_Y6Ed"},
     };
-    for (const char* k : {"AcNoChk", "AcNameChk", "NoteChk", "MnyChk", "CustomerChk", "BankAccountChk", "RmnyChk"})
-      v.push_back({"IoDailyRep", k, Kind::Bool, "TRUE", nullptr});
-    v.push_back({"IoDaily", "IoDaily_Note_CsChk", Kind::Bool, "TRUE", nullptr});
-    for (auto [k, d] : std::initializer_list<std::pair<const char*, const char*>>{{"AcNo_WidthEd", "50"},
-                                                                                 {"AcName_WidthEd", "110"},
-                                                                                 {"Note_WidthEd", "165"},
-                                                                                 {"Mny_WidthEd", "71"},
-                                                                                 {"Customer_WidthEd", "43"},
-                                                                                 {"BankAccount_WidthEd", "61"},
-                                                                                 {"Rmny_WidthEd", "70"}})
-      v.push_back({"IoDailyRep", k, Kind::Text, d, nullptr});
+    // The journal print's columns: key, its control on the journal page.
+    for (auto [k, c] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"AcNoChk", "IoDailyRep_AcNoChk"},
+             {"AcNameChk", "IoDailyRep_AcNameChk"},
+             {"NoteChk", "IoDailyRep_NoteChk"},
+             {"MnyChk", "IoDailyRep_MnyChk"},
+             {"CustomerChk", "IoDailyRep_CustomerChk"},
+             {"BankAccountChk", "IoDailyRep_BankAccountChk"},
+             {"RmnyChk", "IoDailyRep_RmnyChk"}})
+      v.push_back({"IoDailyRep", k, Kind::Bool, "TRUE", c});
+    v.push_back({"IoDaily", "IoDaily_Note_CsChk", Kind::Bool, "TRUE", "IoDaily_Note_CsChk"});
+    struct W {
+      const char *key, *def, *control;
+    };
+    for (const W& w : {W{"AcNo_WidthEd", "50", "IoDailyRep_AcNo_WidthEd"},
+                       W{"AcName_WidthEd", "110", "IoDailyRep_AcName_WidthEd"},
+                       W{"Note_WidthEd", "165", "IoDailyRep_Note_WidthEd"},
+                       W{"Mny_WidthEd", "71", "IoDailyRep_Mny_WidthEd"},
+                       W{"Customer_WidthEd", "43", "IoDailyRep_Customer_WidthEd"},
+                       W{"BankAccount_WidthEd", "61", "IoDailyRep_BankAccount_WidthEd"},
+                       W{"Rmny_WidthEd", "70", "IoDailyRep_Rmny_WidthEd"}})
+      v.push_back({"IoDailyRep", w.key, Kind::Text, w.def, w.control});
     v.push_back({"Init", "Io_PaperRg_i", Kind::Int, "1", "Io_PaperRg"});
     v.push_back({"Init", "Io_Paper_BottomMargine", Kind::Text, "10", "Io_Paper_BottomMarginEd", true});
     v.push_back({"Init", "IoFlow_CalcRg", Kind::Int, "0", "Flow_CalcRg"});
@@ -177,6 +189,9 @@ void TIoForm::BuildSettingsPage() {
   Io_PrnDateChk->setObjectName("Io_PrnDateChk");
   Io_noPreviewChk = new QCheckBox("直接列印，不要預覽", page);
   Io_noPreviewChk->setObjectName("Io_noPreviewChk");
+  IoDaily_Note_CsChk = new QCheckBox("日記帳 摘要 搜尋時，區分大小寫。", page);
+  IoDaily_Note_CsChk->setObjectName("IoDaily_Note_CsChk");
+  IoDaily_Note_CsChk->setChecked(true);
   TxtIn_FirmBn = new QPushButton("廠商名單轉入", page);
   TxtIn_FirmBn->setObjectName("TxtIn_FirmBn");
   CopyFirmToCustBn = new QPushButton("複製廠商到客戶", page);
@@ -197,6 +212,21 @@ void TIoForm::BuildSettingsPage() {
   grid->addWidget(Io_Paper_BottomMarginEd, 4, 2);
   grid->addWidget(Io_PrnDateChk, 5, 1, 1, 2);
   grid->addWidget(Io_noPreviewChk, 6, 1, 1, 2);
+  grid->addWidget(IoDaily_Note_CsChk, 7, 1, 1, 2);
+  {
+    // 出納明細表: the left edges of its four money columns.
+    auto* box = new QGroupBox("出納明細表", page);
+    auto* g = new QGridLayout(box);
+    const char* captions[4] = {"現金左", "銀存左", "應收左", "應付左"};
+    TsEdit** edits[4] = {&IoDailyRep_Y3Ed, &IoDailyRep_Y4Ed, &IoDailyRep_Y5Ed, &IoDailyRep_Y6Ed};
+    for (int i = 0; i < 4; ++i) {
+      *edits[i] = edit(("IoDailyRep_Y" + std::to_string(i + 3) + "Ed").c_str());
+      (*edits[i])->setFixedWidth(50);
+      g->addWidget(new QLabel(captions[i], box), 0, 2 * i);
+      g->addWidget(*edits[i], 0, 2 * i + 1);
+    }
+    grid->addWidget(box, 0, 3, 3, 1, Qt::AlignLeft | Qt::AlignTop);
+  }
   grid->addWidget(ExcelRg, 8, 0, 2, 1);
   grid->addWidget(new QLabel("票據寄件人", page), 8, 1);
   grid->addWidget(Tkt_SrcEmailEd, 8, 2);

@@ -65,6 +65,7 @@ void TDm::DmCreate() {
   IoChkrF_.SetMasterSource(&IoDs);
   table(IoDaily_, "IoDaily_", "IoChkr.DB", "憑單分錄-獨立", &IoDailyDs);
   IoDaily_.AfterOpen = on(&TDm::IoDaily_AfterOpen);
+  BindIoDailyRules();
   table(IoDaily_RelTkt_, "IoDaily_RelTkt_", "TktRel.db", "票據檔關連", &IoDaily_RelTktDs);
   IoDaily_RelTkt_.SetMasterSource(&IoDailyDs);
   IoDaily_RelTkt_.AfterOpen = on(&TDm::IoDaily_RelTkt_AfterOpen);

@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "data/Lookup.h"
 #include "foundation/sTable.h"
@@ -329,6 +330,12 @@ class TDm {
   // Bind the handlers of their area and set its AreaRules entries.
   void CreateIoRules();
   void CreateTaxRules();
+  // The journal table's rules for lines edited on the journal page (DmUnit_IoDaily.cpp):
+  // new lines on the pair, a post refused unless its voucher header exists, the totals of
+  // the vouchers a post or delete touched recomputed in the same write (while RulesOn).
+  void BindIoDailyRules();
+  void IoDaily_CheckHeader(db::DataSet& ds);
+  std::pair<std::string, int> ioDailyOld_;  // the voucher of the line edited or deleted
   // The key of the line being deleted, for its totals.
   std::string deletedIoDate_;
   int deletedIoDayNo_ = 0;

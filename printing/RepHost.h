@@ -63,6 +63,10 @@ class TRepHost {
   virtual bool HostTktRepBankAcc() const { return false; }
   // ---- The ledger prints (the ledger window's settings) ----
   virtual double HostDetailLeftMarginMm() const { return 5.08; }  // 明細帳左距 (DetailRep_LeftMarginEd)
+  // ---- The cashier voucher print (the cashier window's settings) ----
+  // The voucher paper (IoRepRg) and its 列印日期時間 box (IoRep_DateChk).
+  virtual std::string HostIoRepPaperName() const { return "A4"; }
+  virtual bool HostIoRepPrnDate() const { return true; }
 };
 
 // The installed host, or null when no work window is open.
