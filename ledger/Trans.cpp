@@ -217,6 +217,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   BuildCompanyGroup();
   BuildMessagePage();
   BuildHelpButtons();
+  BuildComparePage();
 
   VerLb = new QLabel(QString::fromUtf8(kFileVersion), this);
   VerLb->setObjectName("VerLb");

@@ -516,7 +516,29 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void FillAcNameBnClick();
   void ReFill_FolwnoBnClick();
 
+  // 工具 › 比對複製 (Trans_Compare.cpp): the entries of the data folder beside those of a
+  // backup folder's database (opened, never written).
+  // -------------------------------------------------------------------------------------
+  void CmpLocal_OpenBnClick();
+  void CmpBackup_PathBnClick();
+  void CmpBackup_OpenBnClick();
+  void CmpLocal_RangeBnClick();
+  void CmpBackup_RangeBnClick();
+  void Cmp_AcChkrBnClick();
+  void CmpBackup_CopyToLocalBnClick();
+  void CmpLocal_CloseBnClick();
+  void CmpBackup_CloseBnClick();
+  void CmpLocal_AcChkrDgCellClick(int row);
+  void CmpBackup_AcChkrDgCellClick(int row);
+  TsDbGrid* CmpLocal_AcChkrDg = nullptr;
+  TsDbGrid* CmpBackup_AcChkrDg = nullptr;
+  QPlainTextEdit* CmpMo = nullptr;
+  std::string CmpLocalClicked, CmpBackupClicked;
+
  private:
+  void BuildComparePage();
+  bool CmpOpenBackup(const std::string& file);
+  bool CmpApplyRange(bool backup);
   void BuildDailyPage();
   void BuildAcNoPage();
   // The repair buttons of 3.122 in the settings page's repair box.
