@@ -218,6 +218,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   BuildMessagePage();
   BuildHelpButtons();
   BuildComparePage();
+  BuildMergePage();
 
   VerLb = new QLabel(QString::fromUtf8(kFileVersion), this);
   VerLb->setObjectName("VerLb");

@@ -45,6 +45,7 @@ class QTabWidget;
 class TMyRegistry;
 class TsDbGrid;
 class TsDbNavigator;
+class TsTable;
 class TsEdit;
 class TsRadioGroup;
 namespace roster {
@@ -535,10 +536,32 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   QPlainTextEdit* CmpMo = nullptr;
   std::string CmpLocalClicked, CmpBackupClicked;
 
+  // 工具 › 合併 (Trans_Merge.cpp): a date range of a branch's entries copied into the current
+  // pair with headers, each copy marked with its origin so that merging again replaces it.
+  // -------------------------------------------------------------------------------------
+  void CombSum_OpenBnClick();
+  void CombSum_CloseBnClick();
+  void CombSum_RangeBnClick();
+  void CombBranch_PathBnClick();
+  void CombBranch_OpenBnClick();
+  void CombBranch_CloseBnClick();
+  void CombBranch_RangeBnClick(QObject* sender);
+  void ImportBranchRange();
+  QPlainTextEdit* CombMo = nullptr;
+  // The merge of one branch range (brCo, brTp, lower ~ upper) from the branch table as ranged:
+  // one transaction; false when a row could not be stored (nothing of the range changed).
+  bool MergeBranchRange(TsTable& branch, const std::string& brCo, const std::string& brTp, const std::string& lower,
+                        const std::string& upper, bool showMsg, const std::function<void(const std::string&)>& log,
+                        const std::function<void(long left)>& countDown = {});
+
  private:
   void BuildComparePage();
+  void BuildMergePage();
   bool CmpOpenBackup(const std::string& file);
   bool CmpApplyRange(bool backup);
+  // Points session and database at the folder of a chosen database file, refusing a folder
+  // that holds none (its error into memo and a message box).
+  bool ConnectFolderDb(db::Session& session, db::Database& database, const std::string& file, QPlainTextEdit* memo);
   void BuildDailyPage();
   void BuildAcNoPage();
   // The repair buttons of 3.122 in the settings page's repair box.

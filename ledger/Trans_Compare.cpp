@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTabWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -29,20 +28,6 @@ using namespace transui;
 namespace {
 
 const QColor kMarkColor(152, 120, 204);
-
-// The tools page's sub-page of that name, the sub-page control made on first use.
-QWidget* ToolsSubPage(QWidget* tools, const char* name, const char* caption) {
-  auto* pgc = tools->findChild<QTabWidget*>("ToolsPgc");
-  if (!pgc) {
-    pgc = new QTabWidget(tools);
-    pgc->setObjectName("ToolsPgc");
-    PageLayout(tools)->addWidget(pgc);
-  }
-  auto* page = new QWidget;
-  page->setObjectName(name);
-  pgc->addTab(page, QString::fromUtf8(caption));
-  return page;
-}
 
 std::string Key(const std::string& date, const std::string& dayNo, const std::string& itemNo) {
   return date + "-" + dayNo + "-" + itemNo;
@@ -259,28 +244,41 @@ void TTransForm::CmpBackup_OpenBnClick() {
   CmpOpenBackup(file);
 }
 
+bool TTransForm::ConnectFolderDb(db::Session& session, db::Database& database, const std::string& file,
+                                 QPlainTextEdit* memo) {
+  const std::string folder = std::filesystem::path(file).parent_path().string();
+  std::error_code ec;
+  std::string error;
+  if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / db::Database::kFileName, ec)) {
+    error = FormatV("無法連接 [%s] : 找不到資料庫 %s", {folder, std::string(db::Database::kFileName)});
+  } else {
+    try {
+      if (!session.Active() || database.Directory() != folder) {
+        session.SetActive(false);
+        session.SetNetFileDir(folder);
+        session.SetPrivateDir(folder);
+        session.AddDatabase(database.DatabaseName(), folder);
+        session.SetActive(true);
+      }
+      return true;
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+  if (memo) memo->appendPlainText(QString::fromStdString(error));
+  ui::Dialogs().Message(error, "", ui::MsgKind::Error);
+  return false;
+}
+
 bool TTransForm::CmpOpenBackup(const std::string& file) {
   if (!BaseDm) return false;
-  const std::string folder = std::filesystem::path(file).parent_path().string();
-  CmpMo->appendPlainText(QString::fromStdString("右邊：" + file));
-  CmpMo->appendPlainText(QString::fromStdString("right side dir = " + folder));
   TBaseDm& b = *BaseDm;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / db::Database::kFileName, ec)) {
-    const std::string error = FormatV("無法連接 [%s] : 找不到資料庫 %s", {folder, std::string(db::Database::kFileName)});
-    CmpMo->appendPlainText(QString::fromStdString(error));
-    ui::Dialogs().Message(error, "", ui::MsgKind::Error);
-    return false;
-  }
+  CmpMo->appendPlainText(QString::fromStdString("右邊：" + file));
+  CmpMo->appendPlainText(
+      QString::fromStdString("right side dir = " + std::filesystem::path(file).parent_path().string()));
+  b.CmpBackup_.Close();
+  if (!ConnectFolderDb(b.sn_backup, b.dbm_backup, file, CmpMo)) return false;
   try {
-    b.CmpBackup_.Close();
-    if (!b.sn_backup.Active() || b.dbm_backup.Directory() != folder) {
-      b.sn_backup.SetActive(false);
-      b.sn_backup.SetNetFileDir(folder);
-      b.sn_backup.SetPrivateDir(folder);
-      b.sn_backup.AddDatabase(b.dbm_backup.DatabaseName(), folder);
-      b.sn_backup.SetActive(true);
-    }
     CmpBackupKeys.clear();
     b.CmpBackup_.ReadOnly = true;
     OpenOnPair(b.CmpBackup_);

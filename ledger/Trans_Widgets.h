@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -119,6 +120,20 @@ inline QPushButton* NamedButton(QWidget* parent, const char* name, const char* c
   b->setObjectName(name);
   b->setAutoDefault(false);
   return b;
+}
+
+// The tools page's sub-page of that name, the sub-page control made on first use.
+inline QWidget* ToolsSubPage(QWidget* tools, const char* name, const char* caption) {
+  auto* pgc = tools->findChild<QTabWidget*>("ToolsPgc");
+  if (!pgc) {
+    pgc = new QTabWidget(tools);
+    pgc->setObjectName("ToolsPgc");
+    PageLayout(tools)->addWidget(pgc);
+  }
+  auto* page = new QWidget;
+  page->setObjectName(name);
+  pgc->addTab(page, QString::fromUtf8(caption));
+  return page;
 }
 
 }  // namespace transui
