@@ -213,6 +213,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   BuildPrintPage();
   BuildOtherPages();
   BuildCompanyPage();
+  BuildBranchMerge();
   BuildPasswordPage();
   BuildCompanyGroup();
   BuildMessagePage();

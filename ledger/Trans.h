@@ -553,15 +553,28 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   bool MergeBranchRange(TsTable& branch, const std::string& brCo, const std::string& brTp, const std::string& lower,
                         const std::string& upper, bool showMsg, const std::function<void(const std::string&)>& log,
                         const std::function<void(long left)>& countDown = {});
+  // 公司 › 分公司, in the company page's branch box: every branch of the current company
+  // merged from its folder (CoPath), only in company "S"; messages into CoMsgMo.
+  void CoBranch_DataPathBnClick();
+  void CoBranch_CombBnClick();
+  QPlainTextEdit* CoMsgMo = nullptr;
 
  private:
   void BuildComparePage();
   void BuildMergePage();
+  void BuildBranchMerge();
+  // One branch row: its folder connected and its entries of the range opened (false, the
+  // error logged and shown, when it cannot be); then its merge.
+  bool OpenCoBranch(const std::string& branchCoNo, const std::string& fullName, const std::string& coPath,
+                    const std::string& lower, const std::string& upper);
+  bool ImportCoBranchRange(const std::string& branchCoNo, const std::string& lower, const std::string& upper);
   bool CmpOpenBackup(const std::string& file);
   bool CmpApplyRange(bool backup);
   // Points session and database at the folder of a chosen database file, refusing a folder
   // that holds none (its error into memo and a message box).
-  bool ConnectFolderDb(db::Session& session, db::Database& database, const std::string& file, QPlainTextEdit* memo);
+  // netDir / priDir: the session's folders when not the database's own.
+  bool ConnectFolderDb(db::Session& session, db::Database& database, const std::string& file, QPlainTextEdit* memo,
+                       const std::string& netDir = "", const std::string& priDir = "");
   void BuildDailyPage();
   void BuildAcNoPage();
   // The repair buttons of 3.122 in the settings page's repair box.

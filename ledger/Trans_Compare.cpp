@@ -245,7 +245,7 @@ void TTransForm::CmpBackup_OpenBnClick() {
 }
 
 bool TTransForm::ConnectFolderDb(db::Session& session, db::Database& database, const std::string& file,
-                                 QPlainTextEdit* memo) {
+                                 QPlainTextEdit* memo, const std::string& netDir, const std::string& priDir) {
   const std::string folder = std::filesystem::path(file).parent_path().string();
   std::error_code ec;
   std::string error;
@@ -255,8 +255,8 @@ bool TTransForm::ConnectFolderDb(db::Session& session, db::Database& database, c
     try {
       if (!session.Active() || database.Directory() != folder) {
         session.SetActive(false);
-        session.SetNetFileDir(folder);
-        session.SetPrivateDir(folder);
+        session.SetNetFileDir(netDir.empty() ? folder : netDir);
+        session.SetPrivateDir(priDir.empty() ? folder : priDir);
         session.AddDatabase(database.DatabaseName(), folder);
         session.SetActive(true);
       }

@@ -390,3 +390,125 @@ bool TTransForm::MergeBranchRange(TsTable& branch, const std::string& brCo, cons
   if (countDown) countDown(left);
   return ok;
 }
+
+// ---------------------------------------------------------------------------------------
+// 分公司: every branch of the current company, each from its own folder
+// ---------------------------------------------------------------------------------------
+
+void TTransForm::BuildBranchMerge() {
+  QWidget* box = CoBranchDg ? CoBranchDg->parentWidget() : nullptr;
+  auto* boxLay = box ? qobject_cast<QVBoxLayout*>(box->layout()) : nullptr;
+  if (!boxLay) return;
+  auto* row = new QHBoxLayout;
+  auto* pathBn = NamedButton(box, "CoBranch_DataPathBn", "選擇路徑");
+  row->addWidget(pathBn);
+  row->addWidget(Label(box, "起訖日期"));
+  for (const char* n : {"CoBranch_CombDate1Ed", "CoBranch_CombDate2Ed"}) {
+    auto* e = new QLineEdit(box);
+    e->setObjectName(n);
+    e->setFixedWidth(90);
+    row->addWidget(e);
+  }
+  auto* combBn = NamedButton(box, "CoBranch_CombBn", "傳票合併");
+  auto* msgChk = new QCheckBox(QString::fromUtf8("顯示訊息"), box);
+  msgChk->setObjectName("CoBranch_MsgChk");
+  auto* count = new QLabel("0", box);
+  count->setObjectName("CoBranch_CountLb");
+  count->setMinimumWidth(60);
+  row->addWidget(combBn);
+  row->addWidget(msgChk);
+  row->addWidget(count);
+  CoMsgMo = new QPlainTextEdit(box);
+  CoMsgMo->setObjectName("CoMsgMo");
+  CoMsgMo->setMinimumHeight(24);
+  row->addWidget(CoMsgMo, 1);
+  boxLay->addLayout(row);
+  connect(pathBn, &QPushButton::clicked, this, [this] { CoBranch_DataPathBnClick(); });
+  connect(combBn, &QPushButton::clicked, this, [this] { CoBranch_CombBnClick(); });
+}
+
+void TTransForm::CoBranch_DataPathBnClick() {
+  if (!AcDm || !AcDm->CoBranch_.Active() || AcDm->CoBranch_.Eof()) return;
+  TsTable& t = AcDm->CoBranch_;
+  const auto folder = ui::Dialogs().ChooseFolder("分公司資料匣路徑", Trim(t.FieldByName("CoPath").AsString()));
+  if (!folder) return;
+  t.Edit();
+  t.FieldByName("CoPath").SetAsString(*folder);
+  t.Post();
+}
+
+bool TTransForm::OpenCoBranch(const std::string& branchCoNo, const std::string& fullName, const std::string& coPath,
+                              const std::string& lower, const std::string& upper) {
+  TBaseDm& b = *BaseDm;
+  CoMsgMo->appendPlainText(QString::fromStdString("合併 分公司：" + fullName));
+  b.CombBranch_.Close();
+  b.sn_comb.SetActive(false);
+  namespace fs = std::filesystem;
+  const fs::path root(coPath);
+  if (!ConnectFolderDb(b.sn_comb, b.dbm_comb, (root / "Data" / db::Database::kFileName).string(), CoMsgMo,
+                       (root / "Net").string(), (root / "Pri").string()))
+    return false;
+  try {
+    b.CombBranch_.ReadOnly = true;
+    b.CombBranch_.SetIndexFieldNames(EntryIndex());
+    b.CombBranch_.Open();
+    b.CombBranch_.SetRange({db::Value(branchCoNo), db::Value(CurTp), db::Value(lower)},
+                           {db::Value(branchCoNo), db::Value(CurTp), db::Value(upper)});
+  } catch (const std::exception& e) {
+    CoMsgMo->appendPlainText(QString::fromStdString(e.what()));
+    ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
+    return false;
+  }
+  const int64_t n = b.CombBranch_.RecordCount();
+  findChild<QLabel*>("CoBranch_CountLb")->setText(QString::number(n));
+  CoMsgMo->appendPlainText(QString::fromStdString(Format("BranchCoNo=%s  record-amt=%d", branchCoNo, n)));
+  return true;
+}
+
+bool TTransForm::ImportCoBranchRange(const std::string& branchCoNo, const std::string& lower, const std::string& upper) {
+  const bool showMsg = findChild<QCheckBox*>("CoBranch_MsgChk")->isChecked();
+  auto* count = findChild<QLabel*>("CoBranch_CountLb");
+  return MergeBranchRange(
+      BaseDm->CombBranch_, branchCoNo, CurTp, lower, upper, showMsg,
+      [this](const std::string& s) { CoMsgMo->appendPlainText(QString::fromStdString(s)); },
+      [count](long left) { count->setText(QString::number(left)); });
+}
+
+void TTransForm::CoBranch_CombBnClick() {
+  if (!BaseDm || TJobGuard::Busy()) return;
+  if (CurCoNo != "S") {
+    ui::Dialogs().Message("為防[誤動作]，公司編號=S者，才能使用[合併]。");
+    return;
+  }
+  CoMsgMo->clear();
+  std::string lower, upper;
+  if (!MergeRange(this, "CoBranch_CombDate1Ed", "CoBranch_CombDate2Ed", lower, upper)) return;
+  const std::string ask = Format("合併 %s ~ %s ", lower, upper);
+  if (!ui::Dialogs().Confirm(ask)) return;
+  if (findChild<QCheckBox*>("CoBranch_MsgChk")->isChecked()) CoMsgMo->appendPlainText(QString::fromStdString(ask));
+  struct Branch {
+    std::string no, name, path;
+  };
+  std::vector<Branch> branches;
+  TsQuery& q = BaseDm->CombSumQ_;
+  if (q.OpenSql("select BranchCoNo, FullName, CoPath from CoBranch where CoNo = :Co order by BranchCoNo",
+                {db::Value(CurCoNo)}))
+    for (q.First(); !q.Eof(); q.Next())
+      branches.push_back({Trim(q.Fields(0).AsString()), Trim(q.Fields(1).AsString()), Trim(q.Fields(2).AsString())});
+  q.Close();
+  TBaseDm& b = *BaseDm;
+  {
+    TJobGuard guard(this, "傳票合併");
+    if (!guard.Started()) return;
+    guard.OnExit([] {
+      BaseDm->CombBranch_.Close();
+      BaseDm->sn_comb.SetActive(false);
+      BaseDm->CombBranchDs.SetEnabled(true);
+    });
+    b.CombBranchDs.SetEnabled(false);
+    b.sn_comb.SetActive(false);
+    for (const Branch& br : branches)
+      if (!OpenCoBranch(br.no, br.name, br.path, lower, upper) || !ImportCoBranchRange(br.no, lower, upper)) break;
+  }
+  if (AcDm && AcDm->Ac_.Active()) AcDm->Ac_.Refresh();
+}

@@ -135,3 +135,59 @@ TEST_F(MergeTest, Layout) {
   const auto problems = CheckPageLayout(page, "Trans_ToolsTs_Merge");
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
+
+namespace {
+
+// Company S with two branches, each a folder of this program's layout (Net, Data, Pri).
+class BranchMergeTest : public MergeTest {
+ protected:
+  void OpenAs(const std::string& coNo) {
+    SetUtilClock([] { return QDateTime(QDate(2020, 1, 5), QTime(9, 0)); });
+    Start("", coNo);
+    AddCompany(coNo, "總會");
+    for (const auto& [no, name] : {std::pair{"7", "分會一"}, std::pair{"8", "分會二"}}) {
+      const fs::path root = fs::path(start.folders.Root) / ("Branch" + std::string(no));
+      for (const char* sub : {"Net", "Data", "Pri"}) fs::create_directories(root / sub);
+      db::Database::BackupFolderTo(start.folders.DataDir, (root / "Data" / db::Database::kFileName).string());
+      db::Session s("branch");
+      db::Database& d = s.AddDatabase("b", (root / "Data").string());
+      for (int item = 1; item <= (no[0] == '7' ? 3 : 2); ++item)
+        d.ExecDirect("insert into \"AcChkr\" (CoNo, Tp, \"傳票日期\", \"傳票日張\", \"傳票項號\", \"金額\") values "
+                     "(?, 'A', ' 1090105', 1, ?, 10)",
+                     {db::Value(no), db::Value(int64_t(item))});
+      AddRow("CoBranch.DB", {{"CoNo", coNo}, {"BranchCoNo", no}, {"FullName", name}, {"CoPath", root.string()}});
+    }
+    MakeWindow();
+    Show();
+    trans->findChild<QLineEdit*>("CoBranch_CombDate1Ed")->setText("1090101");
+    trans->findChild<QCheckBox*>("CoBranch_MsgChk")->setChecked(true);
+  }
+  std::string CoMemo() { return trans->CoMsgMo->toPlainText().toStdString(); }
+};
+
+}  // namespace
+
+TEST_F(BranchMergeTest, EveryBranchOfCompanySIsMerged) {
+  OpenAs("S");
+  (*dlg).Yes();
+  Click(Bn("CoBranch_CombBn"));
+  EXPECT_EQ((*dlg).Log().at(0).text, "合併  1090101 ~ z ");
+  EXPECT_EQ(Rows("select OrgCoNo, count(*) from AcChkr where CoNo = 'S' group by OrgCoNo order by OrgCoNo"),
+            (std::vector<std::string>{"7|3", "8|2"}));
+  EXPECT_EQ(Rows("select 傳票日張, OrgCoNo from Ac where CoNo = 'S' order by 傳票日張"),
+            (std::vector<std::string>{"1|7", "2|8"}));
+  const std::string memo = CoMemo();
+  for (const char* line : {"合併 分公司：分會一", "BranchCoNo=7  record-amt=3", "合併 分公司：分會二",
+                           "BranchCoNo=8  record-amt=2", "(3) create New Ac : [S][A][ 1090105][2] YmNo[2]"})
+    EXPECT_NE(memo.find(line), std::string::npos) << line << "\n" << memo;
+  EXPECT_EQ(trans->findChild<QLabel*>("CoBranch_CountLb")->text(), "0");
+  EXPECT_FALSE(base->sn_comb.Active());
+}
+
+TEST_F(BranchMergeTest, RefusedOutsideCompanyS) {
+  OpenAs("1");
+  Click(Bn("CoBranch_CombBn"));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"為防[誤動作]，公司編號=S者，才能使用[合併]。"});
+  EXPECT_EQ(Rows("select count(*) from AcChkr"), std::vector<std::string>{"0"});
+  EXPECT_EQ(CoMemo(), "");
+}
