@@ -302,7 +302,13 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       // The journal page's view, filter and edit controls, the chart page's and its copy's.
       "Daily_ViewRg", "Daily_AcDaynoEd", "Daily_NoteEd", "Daily_AcnoEd", "Daily_Acno2Ed", "Daily_DateStartEd",
       "Daily_DateEndEd", "Daily_FlowNo1Ed", "Daily_FlowNo2Ed", "Daily_DepNo1Ed", "Daily_DepNo2Ed", "DailyEditChk",
-      "Ano_FindAnoEd", "Ano_QryAcnameEd", "Ano_EditChk", "CopyFromCoNoEd", "CopyFromTpEd", "CopyToCoNoEd", "CopyToTpEd"};
+      "Ano_FindAnoEd", "Ano_QryAcnameEd", "Ano_EditChk", "CopyFromCoNoEd", "CopyFromTpEd", "CopyToCoNoEd", "CopyToTpEd",
+      // The compare and merge tools' ranges, fields and boxes, and the branch merge's.
+      "CmpLocal_AcDate1Ed", "CmpLocal_AcDayNo1Ed", "CmpLocal_AcItemNo1Ed", "CmpLocal_AcDate2Ed", "CmpLocal_AcDayNo2Ed",
+      "CmpLocal_AcItemNo2Ed", "CmpBackup_AcDate1Ed", "CmpBackup_AcDayNo1Ed", "CmpBackup_AcItemNo1Ed",
+      "CmpBackup_AcDate2Ed", "CmpBackup_AcDayNo2Ed", "CmpBackup_AcItemNo2Ed", "CmpBackup_DepNoChk", "CmpBackup_DepNoEd",
+      "CombSum_AcDate1Ed", "CombSum_AcDate2Ed", "CombBranch_CoNoEd", "CombBranch_TpEd", "CombBranch_AcDate1Ed",
+      "CombBranch_AcDate2Ed", "CombBranch_MsgChk", "CoBranch_CombDate1Ed", "CoBranch_CombDate2Ed", "CoBranch_MsgChk"};
   Open();
   int n = 0;
   std::map<std::string, std::string> expected;
