@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -25,8 +26,10 @@
 
 namespace {
 
-constexpr int kBooks = 1'000'000;
-constexpr int kBranch = 100'000;
+// QUILLON_BENCH_SCALE divides both sizes (a quick run).
+const int kScale = std::max(1, qEnvironmentVariableIntValue("QUILLON_BENCH_SCALE"));
+const int kBooks = 1'000'000 / kScale;
+const int kBranch = 100'000 / kScale;
 
 ui::ScriptedDialogs* script = nullptr;
 

@@ -306,6 +306,8 @@ bool TTransForm::MergeBranchRange(TsTable& branch, const std::string& brCo, cons
   std::map<std::pair<std::string, int64_t>, std::pair<int64_t, int64_t>> made;
   long left = branch.Active() ? branch.RecordCount() : 0;
   bool ok = true;
+  // The local grid reads its rows again once, after the run, not after every copy.
+  b.CombSumDs.SetEnabled(false);
   data.StartTransaction();
   try {
     for (const char* t : {"Ac", "AcChkr"}) {
@@ -387,6 +389,7 @@ bool TTransForm::MergeBranchRange(TsTable& branch, const std::string& brCo, cons
     log(e.what());
     ok = false;
   }
+  b.CombSumDs.SetEnabled(true);
   if (countDown) countDown(left);
   return ok;
 }
