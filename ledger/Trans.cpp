@@ -213,11 +213,14 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   BuildPrintPage();
   BuildOtherPages();
   BuildCompanyPage();
+  BuildBranchMerge();
   BuildPasswordPage();
   BuildCompanyGroup();
   BuildMessagePage();
   BuildExchangePages();
   BuildHelpButtons();
+  BuildComparePage();
+  BuildMergePage();
 
   VerLb = new QLabel(QString::fromUtf8(kFileVersion), this);
   VerLb->setObjectName("VerLb");

@@ -49,6 +49,7 @@ class QTableWidget;
 class TMyRegistry;
 class TsDbGrid;
 class TsDbNavigator;
+class TsTable;
 class TsEdit;
 class TsRadioGroup;
 namespace roster {
@@ -670,6 +671,66 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void BuildCsvPage(QWidget* page);
   void BuildExcelToAcPage(QWidget* page);
   void BuildImportPages();
+
+ public:
+  // 工具 › 比對複製 (Trans_Compare.cpp): the entries of the data folder beside those of a
+  // backup folder's database (opened, never written).
+  // -------------------------------------------------------------------------------------
+  void CmpLocal_OpenBnClick();
+  void CmpBackup_PathBnClick();
+  void CmpBackup_OpenBnClick();
+  void CmpLocal_RangeBnClick();
+  void CmpBackup_RangeBnClick();
+  void Cmp_AcChkrBnClick();
+  void CmpBackup_CopyToLocalBnClick();
+  void CmpLocal_CloseBnClick();
+  void CmpBackup_CloseBnClick();
+  void CmpLocal_AcChkrDgCellClick(int row);
+  void CmpBackup_AcChkrDgCellClick(int row);
+  TsDbGrid* CmpLocal_AcChkrDg = nullptr;
+  TsDbGrid* CmpBackup_AcChkrDg = nullptr;
+  QPlainTextEdit* CmpMo = nullptr;
+  std::string CmpLocalClicked, CmpBackupClicked;
+
+  // 工具 › 合併 (Trans_Merge.cpp): a date range of a branch's entries copied into the current
+  // pair with headers, each copy marked with its origin so that merging again replaces it.
+  // -------------------------------------------------------------------------------------
+  void CombSum_OpenBnClick();
+  void CombSum_CloseBnClick();
+  void CombSum_RangeBnClick();
+  void CombBranch_PathBnClick();
+  void CombBranch_OpenBnClick();
+  void CombBranch_CloseBnClick();
+  void CombBranch_RangeBnClick(QObject* sender);
+  void ImportBranchRange();
+  QPlainTextEdit* CombMo = nullptr;
+  // The merge of one branch range (brCo, brTp, lower ~ upper) from the branch table as ranged:
+  // one transaction; false when a row could not be stored (nothing of the range changed).
+  bool MergeBranchRange(TsTable& branch, const std::string& brCo, const std::string& brTp, const std::string& lower,
+                        const std::string& upper, bool showMsg, const std::function<void(const std::string&)>& log,
+                        const std::function<void(long left)>& countDown = {});
+  // 公司 › 分公司, in the company page's branch box: every branch of the current company
+  // merged from its folder (CoPath), only in company "S"; messages into CoMsgMo.
+  void CoBranch_DataPathBnClick();
+  void CoBranch_CombBnClick();
+  QPlainTextEdit* CoMsgMo = nullptr;
+
+ private:
+  void BuildComparePage();
+  void BuildMergePage();
+  void BuildBranchMerge();
+  // One branch row: its folder connected and its entries of the range opened (false, the
+  // error logged and shown, when it cannot be); then its merge.
+  bool OpenCoBranch(const std::string& branchCoNo, const std::string& fullName, const std::string& coPath,
+                    const std::string& lower, const std::string& upper);
+  bool ImportCoBranchRange(const std::string& branchCoNo, const std::string& lower, const std::string& upper);
+  bool CmpOpenBackup(const std::string& file);
+  bool CmpApplyRange(bool backup);
+  // Points session and database at the folder of a chosen database file, refusing a folder
+  // that holds none (its error into memo and a message box).
+  // netDir / priDir: the session's folders when not the database's own.
+  bool ConnectFolderDb(db::Session& session, db::Database& database, const std::string& file, QPlainTextEdit* memo,
+                       const std::string& netDir = "", const std::string& priDir = "");
   void BuildDailyPage();
   void BuildAcNoPage();
   // The repair buttons of 3.122 in the settings page's repair box.

@@ -19,17 +19,15 @@
 #include "foundation/PageTabs.h"
 #include "ledger/TableCsv.h"
 #include "ledger/Trans.h"
+#include "ledger/Trans_Widgets.h"
 #include "ledger/VoucherImport.h"
 #include "platform/ui/Dialogs.h"
 
 void TTransForm::BuildExchangePages() {
-  QWidget* tools = Page("ToolsTs");
-  // The page is shared with the compare and merge tools: join its layout when it has one.
-  auto* lay = qobject_cast<QBoxLayout*>(tools->layout());
-  if (!lay) {
-    lay = new QVBoxLayout(tools);
-    lay->setContentsMargins(4, 4, 4, 4);
-  }
+  // One sub-page of 工具 (beside the compare and merge tools) holds the exchange tools.
+  QWidget* tools = transui::ToolsSubPage(Page("ToolsTs"), "ExchangeTs", "轉入轉出");
+  auto* lay = new QVBoxLayout(tools);
+  lay->setContentsMargins(2, 2, 2, 2);
   auto* box = new QGroupBox(tools);
   box->setObjectName("ExchangeBox");
   auto* boxLay = new QVBoxLayout(box);

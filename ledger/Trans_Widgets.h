@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -123,5 +124,19 @@ inline QPushButton* PageButton(QWidget* parent, const char* name, const char* ca
 }
 // An edit's text (empty for none).
 inline std::string EdText(const QLineEdit* e) { return e ? e->text().toStdString() : std::string(); }
+
+// The tools page's sub-page of that name, the sub-page control made on first use.
+inline QWidget* ToolsSubPage(QWidget* tools, const char* name, const char* caption) {
+  auto* pgc = tools->findChild<QTabWidget*>("ToolsPgc");
+  if (!pgc) {
+    pgc = new QTabWidget(tools);
+    pgc->setObjectName("ToolsPgc");
+    PageLayout(tools)->addWidget(pgc);
+  }
+  auto* page = new QWidget;
+  page->setObjectName(name);
+  pgc->addTab(page, QString::fromUtf8(caption));
+  return page;
+}
 
 }  // namespace transui

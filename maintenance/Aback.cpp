@@ -125,6 +125,7 @@ TAbackForm::TAbackForm(QWidget* parent) : QDialog(parent), dbm_src(sn2.AddDataba
   w->setColumnStretch(2, 1);
   connect(ClearMsgBn, &QPushButton::clicked, this, &TAbackForm::ClearMsgBnClick);
   connect(ChkDataStruBn, &QPushButton::clicked, this, &TAbackForm::ChkDataStruBnClick);
+  BuildCoNoChange(wp, w, 4);
   BuildRebuildPages();
 
   auto* lay = new QVBoxLayout(this);

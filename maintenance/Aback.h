@@ -20,6 +20,7 @@
 #include "platform/db/Db.h"
 
 class QCheckBox;
+class QGridLayout;
 class QListWidget;
 class QLabel;
 class QLineEdit;
@@ -58,6 +59,12 @@ class TAbackForm : public QDialog {
   QPlainTextEdit* PdxfixMo;
   QPushButton* ClearMsgBn;
   QPushButton* SaveDataStruBn;  // "保存 資料結構"
+  // 維護: the company-number change (Aback_CoNo.cpp)
+  QLineEdit* Co_OrgCoNoEd;
+  QLineEdit* Co_OrgTpEd;
+  QLineEdit* Co_NewCoNoEd;
+  QLineEdit* Co_NewTpEd;
+  QPushButton* Co_NewCoNoBn;  // "更改"
   // 重整
   QListWidget* DataFileBox;
   QLineEdit* DataFileEd;
@@ -127,6 +134,13 @@ class TAbackForm : public QDialog {
   void PgcChange();
   void Get_EmptyRmny_BnClick();
   void GetNew_DataStru_BnClick();
+  // The company-number change: every row of the old pair takes the new pair, in one
+  // transaction over every table (Aback_CoNo.cpp). Asks twice; refused when the new pair has
+  // rows anywhere.
+  void Co_NewCoNoBnClick();
+  // Tables keyed by company and account set, and those keyed by company alone.
+  static const std::vector<std::string>& PairTables();
+  static const std::vector<std::string>& CompanyTables();
   // Appends a line to UpdateMsgMo while the window is shown.
   void AddUpdateMsg(const std::string& text);
   void ClearMsgBnClick();
@@ -151,6 +165,7 @@ class TAbackForm : public QDialog {
   void ArchiveFinished();
   void LogError(const std::string& line);
   void BuildRebuildPages();
+  void BuildCoNoChange(QWidget* page, QGridLayout* grid, int row);
   struct Side;
   Side DataSide();
   Side WorkSide();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -432,6 +433,58 @@ TEST(EndToEnd, NotesEnteredPrintedExportedAndMailed) {
   quillon_entry::FreeForms();
   LoggedIn = false;
   EXPECT_EQ(listed, (std::vector<std::string>{"0098 甲公司 100", "0099 乙公司 200", "0100 丙公司 300"}));
+}
+
+// A branch merged on the tools page is in the books of the next run, with its origin.
+TEST(EndToEnd, AMergedBranchIsThereInTheNextRun) {
+  StartFolder start;
+  start.WriteIni("[Init]\n" + start.FolderLines() + "UpdatedVer=" + TTransForm::kFileVersion +
+                 "\nCoName=青松\n[Co]\nAcCono=1\nAcTp=A\n");
+  {
+    db::Table co(start.folders.Data(), "Co.DB");
+    co.Open();
+    co.Append();
+    co.FieldByName("CoNo").SetAsString("1");
+    co.Post();
+  }
+  AddUser(start);
+  const std::filesystem::path branch = std::filesystem::path(start.folders.Root) / "Branch";
+  std::filesystem::create_directories(branch);
+  db::Database::BackupFolderTo(start.folders.DataDir, (branch / db::Database::kFileName).string());
+  {
+    db::Session s("branch");
+    s.AddDatabase("b", branch.string())
+        .ExecDirect("insert into \"AcChkr\" (CoNo, Tp, \"傳票日期\", \"傳票日張\", \"傳票項號\", \"金額\") values "
+                    "('7', 'A', ' 1090105', 2, 1, 10)");
+  }
+  TestDialogs dlg;
+  quillon_entry::CreateForms();
+  QlnForm->show();
+  LogIn();
+  WhileShown(TransForm, [&] {
+    TTransForm* t = TransForm;
+    t->findChild<QLabel*>("CombBranch_PathLb")->setText(QString::fromStdString((branch / db::Database::kFileName).string()));
+    t->findChild<QLineEdit*>("CombBranch_CoNoEd")->setText("7");
+    (*dlg).Yes().Yes();
+    t->findChild<QPushButton*>("CombBranch_CopyToSumBn")->click();
+  });
+  QlnForm->TransBn->click();
+  quillon_entry::FreeForms();
+
+  quillon_entry::CreateForms();
+  QlnForm->show();
+  LogIn();
+  std::vector<std::string> stored;
+  WhileShown(TransForm, [&] {
+    TsQuery q(BaseDm->dbm);
+    if (q.OpenSql("select 傳票日張, OrgCoNo, OrgAcDayNo from Ac where CoNo = '1' and Tp = 'A'"))
+      for (q.First(); !q.Eof(); q.Next())
+        stored.push_back(q.Fields(0).AsString() + "|" + q.Fields(1).AsString() + "|" + q.Fields(2).AsString());
+  });
+  QlnForm->TransBn->click();
+  EXPECT_EQ(stored, std::vector<std::string>{"1|7|2"});
+  quillon_entry::FreeForms();
+  LoggedIn = false;
 }
 
 }  // namespace

@@ -321,7 +321,13 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       // The ledger page's ranges and print choices, its export masking; the comparative statement's period.
       "DetailAnoEd", "DetailAno2Ed", "DetailDay1Ed", "DetailDay2Ed", "DetailFlowno1Ed", "DetailFlowno2Ed",
       "DetailRep_SortRg", "DetailRep_ByMonChk", "DetailRep_AnoNewPageCheck", "DetailRep_NoteCutChk",
-      "DetailRep_NoteCut_IdTailLenEd", "DetailRep_NoteCut_CoNoTailLenEd", "AbRpt_TpRg", "AbRpt_YmEd"};
+      "DetailRep_NoteCut_IdTailLenEd", "DetailRep_NoteCut_CoNoTailLenEd", "AbRpt_TpRg", "AbRpt_YmEd",
+      // The compare and merge tools' ranges, fields and boxes, and the branch merge's.
+      "CmpLocal_AcDate1Ed", "CmpLocal_AcDayNo1Ed", "CmpLocal_AcItemNo1Ed", "CmpLocal_AcDate2Ed", "CmpLocal_AcDayNo2Ed",
+      "CmpLocal_AcItemNo2Ed", "CmpBackup_AcDate1Ed", "CmpBackup_AcDayNo1Ed", "CmpBackup_AcItemNo1Ed",
+      "CmpBackup_AcDate2Ed", "CmpBackup_AcDayNo2Ed", "CmpBackup_AcItemNo2Ed", "CmpBackup_DepNoChk", "CmpBackup_DepNoEd",
+      "CombSum_AcDate1Ed", "CombSum_AcDate2Ed", "CombBranch_CoNoEd", "CombBranch_TpEd", "CombBranch_AcDate1Ed",
+      "CombBranch_AcDate2Ed", "CombBranch_MsgChk", "CoBranch_CombDate1Ed", "CoBranch_CombDate2Ed", "CoBranch_MsgChk"};
   Open();
   // The data-exchange tools keep nothing between runs.
   const QWidget* exchange = form->findChild<QWidget*>("ExchangeBox");
