@@ -200,6 +200,13 @@ inline void CreateForms() {
   for (const char* name : {"PhraseForm", "AcnoForm", "BankAccForm", "FlowForm", "DocForm"}) Created(name);
   Lookups->SetWindows(Pickers);
   Pickers->ShowWorkWindow = &ShowWorkWindow;
+  // The counterparty picker's key follows into the ledger roster page's key box.
+  Pickers->Flow().OnFlowKeyChanged = [](const std::string& key) {
+    if (!TransForm || !TransForm->FlowPage) return;
+    TsComboBox* box = TransForm->FlowPage->FlowKeyBox;
+    const int i = box->findText(QString::fromStdString(key));
+    if (i >= 0) box->setCurrentIndex(i);
+  };
   Create(AcTktForm, "AcTktForm", *AcDm, *Dm);
   Create(InvForm, "InvForm");
   Create(EraseForm, "EraseForm", *AcDm);

@@ -208,6 +208,11 @@ void TIoForm::BuildTaxPage() {
       if (std::string(f) == "Mny" || std::string(f) == "Tax") c.Alignment = TsAlignment::Right;
     }
     TaxDg->ColumnsChanged();
+    // 格式 is picked from the format codes of both directions.
+    std::vector<std::string> codes;
+    for (const auto* list : {&kPurchaseFormats, &kSalesFormats})
+      for (const std::string& f : *list) codes.push_back(f.substr(0, 2));
+    TaxDg->SetPickList("Fmt", std::move(codes));
     lay->addWidget(TaxDg, 1);
     connect(TaxView_YmBn, &QPushButton::clicked, this, [this] { TaxView_YmBnClick(); });
     connect(Tax2TextBn, &QPushButton::clicked, this, [this] { Tax2TextBnClick(); });

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "foundation/sTable_Edits.h"
+#include "roster/FlowPage.h"
 #include "tests/fixtures/StartFolder.h"
 #include "tests/fixtures/TestDialogs.h"
 
@@ -59,6 +61,9 @@ TEST(WorkWindows, LedgerWindowAnswersTheCashierModule) {
   help->click();
   EXPECT_TRUE(DocForm->isVisible());
   DocForm->hide();
+  // The counterparty picker's key reaches the roster page's key box.
+  quillon_entry::Pickers->Flow().FlowKeyBox->setCurrentIndex(1);
+  EXPECT_EQ(TransForm->FlowPage->FlowKeyBox->currentText().toStdString(), "流量名稱");
   quillon_entry::FreeForms();
   EXPECT_TRUE(dlg->Log().empty());
 }

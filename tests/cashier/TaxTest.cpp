@@ -181,6 +181,12 @@ TEST_F(TaxPageTest, TheTaxOfTheTypedAmount) {
 }
 
 TEST_F(TaxPageTest, DirectionSetsTheNumbersListsCaptionsAndTheEnterChain) {
+  // The rows' grid picks 格式 from the format codes of both directions.
+  const std::vector<std::string>* codes = io->TaxDg->PickList("Fmt");
+  ASSERT_NE(codes, nullptr);
+  EXPECT_EQ(codes->size(), 17u);
+  EXPECT_EQ(codes->front(), "21");
+  EXPECT_EQ(codes->back(), "38");
   struct Case {
     bool sales, summary;
   };
