@@ -22,6 +22,7 @@
 #include "foundation/RadioGroup.h"
 #include "foundation/ReportData.h"
 #include "foundation/TextIo.h"
+#include "foundation/ReturnKey.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
@@ -61,23 +62,7 @@ void EditButtonsOnly(TsDbNavigator* dn) {
   }
 }
 
-// Return in an edit runs the handler (the find edits, the label-list number).
-class ReturnFilter : public QObject {
- public:
-  ReturnFilter(QObject* parent, std::function<void()> run) : QObject(parent), run_(std::move(run)) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    run_();
-    return true;
-  }
 
- private:
-  std::function<void()> run_;
-};
-
-void OnReturn(QWidget* edit, std::function<void()> run) { edit->installEventFilter(new ReturnFilter(edit, std::move(run))); }
 
 // The label band's height in report pixels (its width, 783, is the page's).
 constexpr int kLabelHeight = 219;

@@ -34,18 +34,6 @@ namespace {
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 void SetText(QLineEdit* e, const std::string& s) { e->setText(QString::fromStdString(s)); }
 
-std::string Str(db::DataSet& ds, const std::string& field) {
-  db::Field* f = ds.FindField(field);
-  return f ? f->AsString() : std::string();
-}
-std::string Int(db::DataSet& ds, const std::string& field) {
-  db::Field* f = ds.FindField(field);
-  return std::to_string(f ? f->AsInteger() : 0);
-}
-double Num(db::DataSet& ds, const std::string& field) {
-  db::Field* f = ds.FindField(field);
-  return f ? f->AsFloat() : 0;
-}
 
 // The shortest plain form of a number: 1500, 12.5.
 std::string Plain(double v) { return QString::number(v, 'g', 15).toStdString(); }
@@ -60,10 +48,10 @@ struct DailyBounds {
 };
 
 bool Daily_Filter(db::DataSet& ds, const DailyBounds& b) {
-  if (Str(ds, "CoNo") != CurCoNo || Str(ds, "Tp") != CurTp) return false;
-  if (b.note > "  " && Str(ds, FldNote).find(b.note) == std::string::npos) return false;
-  auto low = [&](const std::string& bound, const std::string& field) { return !(bound > " ") || Str(ds, field) >= bound; };
-  auto high = [&](const std::string& bound, const std::string& field) { return !(bound > " ") || Str(ds, field) <= bound; };
+  if (FieldStr(ds, "CoNo") != CurCoNo || FieldStr(ds, "Tp") != CurTp) return false;
+  if (b.note > "  " && FieldStr(ds, FldNote).find(b.note) == std::string::npos) return false;
+  auto low = [&](const std::string& bound, const std::string& field) { return !(bound > " ") || FieldStr(ds, field) >= bound; };
+  auto high = [&](const std::string& bound, const std::string& field) { return !(bound > " ") || FieldStr(ds, field) <= bound; };
   return low(b.acno1, FldAcNo) && high(b.acno2, FldAcNo) && low(b.date1, FldAcDate) && high(b.date2, FldAcDate) &&
          low(b.flow1, FldFlowNo) && high(b.flow2, FldFlowNo) && low(b.dep1, FldDepNo) && high(b.dep2, FldDepNo);
 }
@@ -319,7 +307,7 @@ void TTransForm::DailyDgKeyDown(int& key) {
   if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !AcDm) return;
   TsTable& d = AcDm->Daily_;
   if (!d.Active() || d.IsEmpty()) return;
-  const std::string date = Str(d, FldAcDate);
+  const std::string date = FieldStr(d, FldAcDate);
   const int64_t dayNo = d.FieldByName(FldAcDayNo).AsInteger();
   const int64_t itemNo = d.FieldByName(FldAcItemNo).AsInteger();
   key = 0;
@@ -343,11 +331,11 @@ void TTransForm::DailyFindAnoBnClick() {
     std::string previous;
     bool first = true;
     for (; !d.Eof(); d.Next()) {
-      const std::string acNo = Str(d, FldAcNo);
+      const std::string acNo = FieldStr(d, FldAcNo);
       if (!first && acNo == previous) continue;
       first = false;
       previous = acNo;
-      if (ano.FindKey({db::Value(CurCoNo), db::Value(CurTp), db::Value(acNo)}) && Str(ano, FldCanInput) == "0") break;
+      if (ano.FindKey({db::Value(CurCoNo), db::Value(CurTp), db::Value(acNo)}) && FieldStr(ano, FldCanInput) == "0") break;
     }
   } catch (const std::exception& e) {
     d.EnableControls();
@@ -466,9 +454,9 @@ void TTransForm::Daily_ExcelBnClick() {
   std::map<std::string, std::string> fullNames;  // vendor numbers repeat; one look-up each
   using V = TExportSheet::Value;
   for (d.First(); !d.Eof(); d.Next()) {
-    const double mny = Num(d, FldMny);
-    const bool debit = AcIsDebitSide(Str(d, FldDrCr));
-    const std::string firmNo = Str(d, "FirmNo");
+    const double mny = FieldNum(d, FldMny);
+    const bool debit = AcIsDebitSide(FieldStr(d, FldDrCr));
+    const std::string firmNo = FieldStr(d, "FirmNo");
     std::string fullName;
     if (!firmNo.empty()) {
       auto it = fullNames.find(firmNo);
@@ -480,13 +468,13 @@ void TTransForm::Daily_ExcelBnClick() {
       }
     }
     const std::string amount = FormatMoney(mny, RoundMnyd);
-    sheet.Row({V{Str(d, FldAcDate)}, V{Int(d, FldAcDayNo), false}, V{Int(d, FldAcItemNo), false}, V{Str(d, FldAcNo)},
-               V{Str(d, FldAcName)}, V{Str(d, FldNote)}, V{debit ? amount : "0", false}, V{debit ? "0" : amount, false},
-               V{Str(d, FldIncDec)}, V{FormatMoney(Num(d, FldRmny), RoundMnyd), false}, V{Str(d, FldRemark)},
-               V{Str(d, "出納別")}, V{Str(d, FldMnyTp)}, V{Str(d, FldIoDate)}, V{Int(d, FldIoDayNo), false},
-               V{Int(d, FldIoItemNo), false}, V{Str(d, "S1")}, V{Str(d, "S2")}, V{Str(d, "S3")}, V{Str(d, "S4")},
-               V{Str(d, "S5")}, V{firmNo}, V{fullName}, V{Int(d, FldAcMonNo), false}, V{Str(d, FldFlowNo)},
-               V{Str(d, FldFlowName)}, V{Str(d, FldDepNo)}});
+    sheet.Row({V{FieldStr(d, FldAcDate)}, V{FieldInt(d, FldAcDayNo), false}, V{FieldInt(d, FldAcItemNo), false}, V{FieldStr(d, FldAcNo)},
+               V{FieldStr(d, FldAcName)}, V{FieldStr(d, FldNote)}, V{debit ? amount : "0", false}, V{debit ? "0" : amount, false},
+               V{FieldStr(d, FldIncDec)}, V{FormatMoney(FieldNum(d, FldRmny), RoundMnyd), false}, V{FieldStr(d, FldRemark)},
+               V{FieldStr(d, "出納別")}, V{FieldStr(d, FldMnyTp)}, V{FieldStr(d, FldIoDate)}, V{FieldInt(d, FldIoDayNo), false},
+               V{FieldInt(d, FldIoItemNo), false}, V{FieldStr(d, "S1")}, V{FieldStr(d, "S2")}, V{FieldStr(d, "S3")}, V{FieldStr(d, "S4")},
+               V{FieldStr(d, "S5")}, V{firmNo}, V{fullName}, V{FieldInt(d, FldAcMonNo), false}, V{FieldStr(d, FldFlowNo)},
+               V{FieldStr(d, FldFlowName)}, V{FieldStr(d, FldDepNo)}});
     guard.Progress(std::to_string(sheet.RowsWritten()));
   }
   if (!sheet.Close()) return;
@@ -526,10 +514,10 @@ void TTransForm::Daily_Prn2TextBnClick() {
       d.EnableControls();
     });
     for (d.First(); !d.Eof(); d.Next()) {
-      lines.push_back(Str(d, FldAcDate) + ";" + Int(d, FldAcDayNo) + ";" + Int(d, FldAcItemNo) + ";" + Str(d, FldAcNo) +
-                      ";" + Str(d, FldAcName) + ";" + Str(d, FldNote) + ";" + Str(d, FldRemark) + ";" +
-                      Str(d, FldDrCr) + ";" + Plain(Num(d, FldMny)) + ";" + Str(d, FldCe) + ";" +
-                      Plain(Num(d, FldMnyLeft)) + ";" + Str(d, FldAcYm) + ";" + Int(d, FldAcMonNo));
+      lines.push_back(FieldStr(d, FldAcDate) + ";" + FieldInt(d, FldAcDayNo) + ";" + FieldInt(d, FldAcItemNo) + ";" + FieldStr(d, FldAcNo) +
+                      ";" + FieldStr(d, FldAcName) + ";" + FieldStr(d, FldNote) + ";" + FieldStr(d, FldRemark) + ";" +
+                      FieldStr(d, FldDrCr) + ";" + Plain(FieldNum(d, FldMny)) + ";" + FieldStr(d, FldCe) + ";" +
+                      Plain(FieldNum(d, FldMnyLeft)) + ";" + FieldStr(d, FldAcYm) + ";" + FieldInt(d, FldAcMonNo));
       guard.Progress(std::to_string(lines.size() - 1));
     }
   }

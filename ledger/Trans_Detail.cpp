@@ -32,18 +32,6 @@ namespace {
 std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 void SetText(QLineEdit* e, const std::string& s) { e->setText(QString::fromStdString(s)); }
 
-std::string Str(db::DataSet& ds, const std::string& field) {
-  db::Field* f = ds.FindField(field);
-  return f ? f->AsString() : std::string();
-}
-std::string Int(db::DataSet& ds, const std::string& field) {
-  db::Field* f = ds.FindField(field);
-  return std::to_string(f ? f->AsInteger() : 0);
-}
-double Num(db::DataSet& ds, const std::string& field) {
-  db::Field* f = ds.FindField(field);
-  return f ? f->AsFloat() : 0;
-}
 
 ::report::FontSpec ReportFont(const ::FontSpec& f) {
   report::FontSpec r;
@@ -245,7 +233,7 @@ void TTransForm::DetailAcBnClick() {
   TsQuery& q = AcDm->Detail_;
   if (!q.Active() || q.IsEmpty()) return;
   if (!AcForm) AcForm = new TAcForm(*AcDm);
-  const std::string date = Str(q, FldAcDate);
+  const std::string date = FieldStr(q, FldAcDate);
   const int dayNo = static_cast<int>(q.FieldByName(FldAcDayNo).AsInteger());
   const int itemNo = static_cast<int>(q.FieldByName(FldAcItemNo).AsInteger());
   if (auto* e = AcForm->findChild<QLineEdit*>("ConoEd")) SetText(e, CurCoNo);
@@ -450,12 +438,12 @@ void TTransForm::DetailExcelBnClick() {
   });
   using V = TExportSheet::Value;
   for (q.First(); !q.Eof(); q.Next()) {
-    const std::string note = mask ? DetailMaskedNote(Str(q, FldNote), sheet.IsCsv()) : Str(q, FldNote);
-    sheet.Row({V{Str(q, FldAcNo)}, V{Str(q, FldAcDate)}, V{Int(q, FldAcDayNo), false}, V{Int(q, FldAcItemNo), false},
-               V{note}, V{FormatMoney(Num(q, FldMny), RoundMnyd), false}, V{Str(q, FldDrCr)}, V{Str(q, FldIncDec)},
-               V{FormatMoney(Num(q, FldRmny), RoundMnyd), false}, V{Str(q, FldAcName)}, V{Str(q, FldRemark)},
-               V{Str(q, "S1")}, V{Str(q, "S2")}, V{Str(q, "S3")}, V{Str(q, "S4")}, V{Str(q, "S5")},
-               V{Str(q, FldFlowNo)}, V{Str(q, FldFlowName)}, V{Str(q, "FirmNo")}, V{Int(q, FldAcMonNo)}});
+    const std::string note = mask ? DetailMaskedNote(FieldStr(q, FldNote), sheet.IsCsv()) : FieldStr(q, FldNote);
+    sheet.Row({V{FieldStr(q, FldAcNo)}, V{FieldStr(q, FldAcDate)}, V{FieldInt(q, FldAcDayNo), false}, V{FieldInt(q, FldAcItemNo), false},
+               V{note}, V{FormatMoney(FieldNum(q, FldMny), RoundMnyd), false}, V{FieldStr(q, FldDrCr)}, V{FieldStr(q, FldIncDec)},
+               V{FormatMoney(FieldNum(q, FldRmny), RoundMnyd), false}, V{FieldStr(q, FldAcName)}, V{FieldStr(q, FldRemark)},
+               V{FieldStr(q, "S1")}, V{FieldStr(q, "S2")}, V{FieldStr(q, "S3")}, V{FieldStr(q, "S4")}, V{FieldStr(q, "S5")},
+               V{FieldStr(q, FldFlowNo)}, V{FieldStr(q, FldFlowName)}, V{FieldStr(q, "FirmNo")}, V{FieldInt(q, FldAcMonNo)}});
     guard.Progress(std::to_string(sheet.RowsWritten()));
   }
   if (!sheet.Close()) return;

@@ -139,4 +139,19 @@ inline QWidget* ToolsSubPage(QWidget* tools, const char* name, const char* capti
   return page;
 }
 
+// A field of the current row by name: its text, its whole number as text, its number; blank
+// or 0 when the dataset has no such field.
+inline std::string FieldStr(db::DataSet& ds, const std::string& field) {
+  db::Field* f = ds.FindField(field);
+  return f ? f->AsString() : std::string();
+}
+inline std::string FieldInt(db::DataSet& ds, const std::string& field) {
+  db::Field* f = ds.FindField(field);
+  return std::to_string(f ? f->AsInteger() : 0);
+}
+inline double FieldNum(db::DataSet& ds, const std::string& field) {
+  db::Field* f = ds.FindField(field);
+  return f ? f->AsFloat() : 0;
+}
+
 }  // namespace transui

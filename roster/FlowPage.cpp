@@ -19,6 +19,7 @@
 #include "foundation/JobGuard.h"
 #include "foundation/PageTabs.h"
 #include "foundation/RadioGroup.h"
+#include "foundation/ReturnKey.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
@@ -60,21 +61,6 @@ TsEdit* Edit(QWidget* parent, const char* name, int width) {
   return e;
 }
 
-// Return in an edit runs the handler.
-class ReturnFilter : public QObject {
- public:
-  ReturnFilter(QObject* parent, std::function<void()> run) : QObject(parent), run_(std::move(run)) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    run_();
-    return true;
-  }
-
- private:
-  std::function<void()> run_;
-};
 
 // Texts compare in the code page's byte order.
 int CompareBig5(const std::string& a, const std::string& b) { return codec::Utf8ToBig5(a).compare(codec::Utf8ToBig5(b)); }
@@ -317,7 +303,7 @@ TFlowPage::TFlowPage(QWidget* window, QWidget* flowTs, Kind kind) : QObject(wind
     else
       Flow_FindTpBoxChange();
   });
-  Flow_FindEd->installEventFilter(new ReturnFilter(Flow_FindEd, [this] { Flow_FindEdKeyDown(); }));
+  OnReturn(Flow_FindEd, [this] { Flow_FindEdKeyDown(); });
   connect(Flow_FindBn, &QPushButton::clicked, this, [this] { Flow_FindBnClick(Flow_FindBn); });
   connect(Flow_UnFindBn, &QPushButton::clicked, this, [this] { Flow_FindBnClick(Flow_UnFindBn); });
   if (Flow_CalcFindBn)

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "data/DmUnit.h"
+#include "foundation/ReturnKey.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
@@ -15,20 +16,6 @@ namespace roster {
 
 namespace {
 
-class ReturnFilter : public QObject {
- public:
-  ReturnFilter(QObject* parent, std::function<void()> run) : QObject(parent), run_(std::move(run)) {}
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
-    run_();
-    return true;
-  }
-
- private:
-  std::function<void()> run_;
-};
 
 }  // namespace
 
@@ -74,7 +61,7 @@ TQryFlowPage::TQryFlowPage(QWidget* window, QWidget* page) : QObject(window) {
   g->addWidget(QryFlowDg, 1, 0, 1, 6);
   g->setColumnStretch(5, 1);
   connect(QryFlow_KeyBox, &QComboBox::currentIndexChanged, this, [this](int) { QryFlow_KeyBoxChange(); });
-  QryFlow_FindEd->installEventFilter(new ReturnFilter(QryFlow_FindEd, [this] { QryFlow_FindEdKeyDown(); }));
+  OnReturn(QryFlow_FindEd, [this] { QryFlow_FindEdKeyDown(); });
 }
 
 std::string TQryFlowPage::KeyField() const { return QryFlow_KeyBox->currentIndex() == 1 ? "FlowName" : "FlowNo"; }
