@@ -10,7 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "data/AcDmUnit.h"
+#include "data/DmUnit.h"
 #include "foundation/BaseDmUnit.h"
+#include "foundation/PriDmUnit.h"
 #include "foundation/BuiltinStru.h"
 #include "foundation/Qln.h"
 #include "foundation/Util_Fun.h"
@@ -18,6 +21,22 @@
 #include "platform/ui/Dialogs.h"
 
 namespace bench {
+
+// The program's four data modules on the start folder of the current folder, in the order
+// the program entry makes them; the globals point at them.
+inline void StartModules(std::unique_ptr<TBaseDm>& base, std::unique_ptr<TAcDm>& ac, std::unique_ptr<TDm>& dm,
+                         std::unique_ptr<TPriDm>& pri) {
+  base = std::make_unique<TBaseDm>();
+  BaseDm = base.get();
+  base->sn.SetActive(true);
+  base->OpenDatabases();
+  ac = std::make_unique<TAcDm>();
+  AcDm = ac.get();
+  dm = std::make_unique<TDm>();
+  Dm = dm.get();
+  pri = std::make_unique<TPriDm>();
+  PriDm = pri.get();
+}
 
 // Empty books in a temporary folder: session "<tag><size>", database "dbm_<tag><size>".
 struct BenchFolder {

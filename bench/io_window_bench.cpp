@@ -72,16 +72,7 @@ struct Program {
                                          << "/Pri\nDataDir=" << root << "/Data\n";
     QDir::setCurrent(QString::fromStdString(root));
     bench::SetBenchGlobals();
-    base = std::make_unique<TBaseDm>();
-    BaseDm = base.get();
-    base->sn.SetActive(true);
-    base->OpenDatabases();
-    ac = std::make_unique<TAcDm>();
-    AcDm = ac.get();
-    dm = std::make_unique<TDm>();
-    Dm = dm.get();
-    pri = std::make_unique<TPriDm>();
-    PriDm = pri.get();
+    bench::StartModules(base, ac, dm, pri);
     LoggedIn = true;
     LoginUserName = "bench";
     io = IoForm = new TIoForm;

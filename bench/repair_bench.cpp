@@ -68,16 +68,7 @@ struct YearOfBooks {
     std::ofstream(root + "/Quillon.ini") << "[Init]\nNetDir=" << root << "\nPriDir=" << root << "/Pri\nDataDir=" << root
                                          << "/Data\nUpdatedVer=" << TTransForm::kFileVersion << "\n[Co]\nAcCono=1\nAcTp=A\n";
     QDir::setCurrent(dir.path());
-    base = std::make_unique<TBaseDm>();
-    BaseDm = base.get();
-    base->sn.SetActive(true);
-    base->OpenDatabases();
-    ac = std::make_unique<TAcDm>();
-    AcDm = ac.get();
-    dm = std::make_unique<TDm>();
-    Dm = dm.get();
-    pri = std::make_unique<TPriDm>();
-    PriDm = pri.get();
+    bench::StartModules(base, ac, dm, pri);
     LoggedIn = true;
     trans = std::make_unique<TTransForm>();
     trans->show();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchBooks.h"
 #include "data/AcDmUnit.h"
 #include "data/DmUnit.h"
 #include "foundation/BaseDmUnit.h"
@@ -61,16 +62,7 @@ struct PrintDesk {
                                          << "/Data\nUpdatedVer=" << TTransForm::kFileVersion << "\n[Co]\nAcCono=1\nAcTp=A\n";
     TBaseDm::CurrentPrinterIndex = [] { return 0; };
     ui::SetDialogs(std::make_unique<ui::ScriptedDialogs>());
-    base = std::make_unique<TBaseDm>();
-    BaseDm = base.get();
-    base->sn.SetActive(true);
-    base->OpenDatabases();
-    ac = std::make_unique<TAcDm>();
-    AcDm = ac.get();
-    dm = std::make_unique<TDm>();
-    Dm = dm.get();
-    pri = std::make_unique<TPriDm>();
-    PriDm = pri.get();
+    bench::StartModules(base, ac, dm, pri);
     LoggedIn = true;
     LoginUserName = "bench";
     Fill();
