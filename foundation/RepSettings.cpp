@@ -20,3 +20,15 @@ int AcNoLength = 4;
 std::string ReceiptTp = "1";
 std::string RepTp_Trans = "A";
 int ReceiptPaperIdx = 1;
+
+report::FontSpec ReportFontOf(const FontSpec& font) {
+  report::FontSpec f;
+  f.name = font.name;
+  f.size = font.size;
+  f.bold = font.bold;
+  f.italic = font.italic;
+  f.underline = font.underline;
+  f.strikeOut = font.strikeOut;
+  f.colour = ColorFromNumber(font.color).rgba();
+  return f;
+}

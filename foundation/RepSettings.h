@@ -6,6 +6,10 @@
 #include <string>
 
 #include "foundation/Util_Fun.h"
+#include "platform/report/PageModel.h"
+
+// A settings font as the report layer draws it (name, size, style and colour).
+report::FontSpec ReportFontOf(const FontSpec& font);
 
 // Voucher print fonts; the voucher forms read them.
 extern FontSpec AcRepFont;       // [AcRep] Font, "Arial,11,0000,clBlack"

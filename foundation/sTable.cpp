@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "foundation/RepSettings.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable_Grid.h"
 #include "platform/report/Output.h"
@@ -51,14 +52,7 @@ void PrintChosen(db::DataSet& ds, std::set<std::string>& marks) {
     if (!chosen) return;
     font = *chosen;
   }
-  report::FontSpec f;
-  f.name = font.name;
-  f.size = font.size;
-  f.bold = font.bold;
-  f.italic = font.italic;
-  f.underline = font.underline;
-  f.strikeOut = font.strikeOut;
-  PrintRecordsOutput(RecordsPageModel(ds, fields, f), *printer);
+  PrintRecordsOutput(RecordsPageModel(ds, fields, ReportFontOf(font)), *printer);
 }
 
 }  // namespace

@@ -56,17 +56,6 @@ bool Daily_Filter(db::DataSet& ds, const DailyBounds& b) {
          low(b.flow1, FldFlowNo) && high(b.flow2, FldFlowNo) && low(b.dep1, FldDepNo) && high(b.dep2, FldDepNo);
 }
 
-::report::FontSpec ReportFont(const ::FontSpec& f) {
-  report::FontSpec r;
-  r.name = f.name;
-  r.size = f.size;
-  r.bold = f.bold;
-  r.italic = f.italic;
-  r.underline = f.underline;
-  r.strikeOut = f.strikeOut;
-  return r;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -364,7 +353,7 @@ void TTransForm::DailyRepBnClick() {
   printing::TDailyRepOptions o;
   o.coNo = CurCoNo;
   o.tp = CurTp;
-  o.font = ReportFont(DailyDg->GridFont());
+  o.font = ReportFontOf(DailyDg->GridFont());
   setWindowTitle(QString::fromStdString("[" + CurCoNo + CurTp + "] " + "RepTp_Trans=[" + RepTp_Trans + "]"));
   o.variantC = RepTp_Trans == "C";
   if (!o.variantC) {

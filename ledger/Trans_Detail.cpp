@@ -33,17 +33,6 @@ std::string Text(const QLineEdit* e) { return e->text().toStdString(); }
 void SetText(QLineEdit* e, const std::string& s) { e->setText(QString::fromStdString(s)); }
 
 
-::report::FontSpec ReportFont(const ::FontSpec& f) {
-  report::FontSpec r;
-  r.name = f.name;
-  r.size = f.size;
-  r.bold = f.bold;
-  r.italic = f.italic;
-  r.underline = f.underline;
-  r.strikeOut = f.strikeOut;
-  return r;
-}
-
 bool AllDigits(const std::string& s) {
   for (char c : s)
     if (c < '0' || c > '9') return false;
@@ -294,8 +283,8 @@ void TTransForm::DetailRepBnClick(QObject* sender) {
   o.forceNewPage = force && force->isChecked();
   o.accountNewPage = DetailRep_AnoNewPageCheck->isChecked();
   o.sortByNote = DetailRep_SortRg->ItemIndex() == 1;
-  o.font = ReportFont(DetailRepFont);
-  o.titleFont = ReportFont(DetailRepTitleFont);
+  o.font = ReportFontOf(DetailRepFont);
+  o.titleFont = ReportFontOf(DetailRepTitleFont);
   o.day1 = Text(DetailDay1Ed);
   o.day2 = Text(DetailDay2Ed);
   o.variantC = RepTp_Trans == "C";

@@ -29,17 +29,7 @@ bool AcRepDebitSide(const std::string& drCr) {
   return s == "借" || s == "D";
 }
 
-report::FontSpec AcRepReportFont(const FontSpec& font) {
-  report::FontSpec f;
-  f.name = font.name;
-  f.size = font.size;
-  f.bold = font.bold;
-  f.italic = font.italic;
-  f.underline = font.underline;
-  f.strikeOut = font.strikeOut;
-  f.colour = ColorFromNumber(font.color).rgba();
-  return f;
-}
+report::FontSpec AcRepReportFont(const FontSpec& font) { return ReportFontOf(font); }
 
 int AcRepLinesPerPageOf(const std::string& text) {
   const int n = StrToIntDef(text, 9);

@@ -317,8 +317,19 @@ TFlowPage::TFlowPage(QWidget* window, QWidget* flowTs, Kind kind) : QObject(wind
   });
   if (Flow_DupListBn) connect(Flow_DupListBn, &QPushButton::clicked, this, [this] { Flow_DupListBnClick(); });
   connect(Flow_ClearChkBn, &QPushButton::clicked, this, [this] { Flow_ClearChkBnClick(); });
-  if (Flow_CalcBn) connect(Flow_CalcBn, &QPushButton::clicked, this, [this] { Flow_CalcBnClick(); });
+  if (Flow_CalcBn) connect(Flow_CalcBn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { Flow_CalcBnClick(); }); });
   connect(Flow_Utf8Bn, &QPushButton::clicked, this, [this] { Flow_Utf8BnClick(); });
+}
+
+// A long job's error is shown once the job is over: its writes are committed and the
+// window given back by then.
+void TFlowPage::ShowingErrors(const std::function<void()>& job) {
+  try {
+    job();
+  } catch (const db::EAbort&) {
+  } catch (const std::exception& e) {
+    ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
+  }
 }
 
 TsTable& TFlowPage::Flow() const { return Dm->Flow_; }

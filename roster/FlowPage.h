@@ -136,6 +136,7 @@ class TFlowPage : public QObject {
   int KeyItem() const;
   void BindPlain();
   void OpenOnPair();
+  static void ShowingErrors(const std::function<void()>& job);
   void BuildQueryPage();
   bool EntryPasses(const std::string& date, double amount, const std::string& acNo) const;
 

@@ -171,7 +171,7 @@ void TFlowPage::BuildQueryPage() {
     EmailMo->setObjectName("EmailMo");
     EmailMo->setMaximumHeight(60);
     right->addWidget(EmailMo);
-    connect(Flow_QryBn, &QPushButton::clicked, this, [this] { Flow_QryBnClick(); });
+    connect(Flow_QryBn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { Flow_QryBnClick(); }); });
     connect(Flow_UnQryBn, &QPushButton::clicked, this, [this] { Flow_UnQryBnClick(); });
     connect(Flow_RunSqlBn, &QPushButton::clicked, this, [this] { Flow_RunSqlBnClick(); });
   } else {

@@ -182,6 +182,9 @@ TEST_F(RosterTest, TotalsPerCode) {
     if (ds.FieldByName("FlowNo").AsString() == "A002") throw std::runtime_error("refused");
   };
   EXPECT_THROW(p.Flow_CalcBnClick(), std::runtime_error);
+  // Through the button the error is shown, after the job has committed and given back.
+  QTest::mouseClick(p.Flow_CalcBn, Qt::LeftButton);
+  EXPECT_EQ(Messages().back(), "refused");
   dm->Flow_.BeforeWrite = nullptr;
   EXPECT_DOUBLE_EQ(total("A001", "金額"), 150);
   EXPECT_EQ(p.FlowDg->DataSource(), &dm->FlowDs);
