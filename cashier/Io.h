@@ -413,6 +413,14 @@ class TIoForm : public QDialog, public printing::TRepHost {
   QWidget* lastManPage_ = nullptr;
   printing::TRepHost* previousHost_ = nullptr;
   std::shared_ptr<TIoDailyCriteria> ioDailyCriteria_;
+
+  // ---- Message page: the paste memo, 流量代號貼入 and the offering sheet (Io_Offering.cpp);
+  // both buttons only for 松原教會 (OrgSwitch) ----
+ public:
+  QPlainTextEdit* CalcMo = nullptr;
+  QPushButton *FlowNo_InBn = nullptr, *In4Bn = nullptr;
+  // excel奉獻貼上後轉入憑單: one 收 voucher; the lines written, -1 when nothing was.
+  int In4BnClick();
 };
 
 extern TIoForm* IoForm;

@@ -9,6 +9,7 @@
 #include "foundation/Util_Fun.h"
 #include "platform/codec/Big5.h"
 #include "platform/ui/Dialogs.h"
+#include "roster/FlowPage.h"
 
 void TIoForm::BuildMessagePage() {
   QWidget* page = Page("MsgTs");
@@ -17,11 +18,23 @@ void TIoForm::BuildMessagePage() {
   MsgMo2TextBn->setObjectName("MsgMo2TextBn");
   MsgMo = new QPlainTextEdit(page);
   MsgMo->setObjectName("MsgMo");
+  CalcMo = new QPlainTextEdit(page);
+  CalcMo->setObjectName("CalcMo");
+  FlowNo_InBn = new QPushButton("流量代號貼入", page);
+  FlowNo_InBn->setObjectName("FlowNo_InBn");
+  In4Bn = new QPushButton("excel奉獻貼上後轉入憑單", page);
+  In4Bn->setObjectName("In4Bn");
   grid->addWidget(MsgMo2TextBn, 0, 0);
+  grid->addWidget(FlowNo_InBn, 0, 2);
+  grid->addWidget(In4Bn, 0, 3);
   grid->addWidget(MsgMo, 1, 0, 1, 2);
+  grid->addWidget(CalcMo, 1, 2, 1, 3);
   grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(4, 1);
   grid->setRowStretch(1, 1);
   connect(MsgMo2TextBn, &QPushButton::clicked, this, [this] { MsgMo2TextBnClick(); });
+  connect(FlowNo_InBn, &QPushButton::clicked, this, [this] { FlowPage->FlowNo_InBnClick(CalcMo, MsgMo); });
+  connect(In4Bn, &QPushButton::clicked, this, [this] { In4BnClick(); });
 }
 
 void TIoForm::MsgMo2TextBnClick() {

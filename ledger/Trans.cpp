@@ -221,6 +221,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   BuildHelpButtons();
   BuildComparePage();
   BuildMergePage();
+  BuildTolvImportPage();
 
   VerLb = new QLabel(QString::fromUtf8(kFileVersion), this);
   VerLb->setObjectName("VerLb");

@@ -815,6 +815,17 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // The pair's data folder; null without the ledger module.
   db::Database* LedgerData() const;
 
+  // ---- 松原 › 奉獻轉入: the offering sheet (Trans_Tolv.cpp); 訊息: 流量代號轉入 ----
+ public:
+  void BuildTolvImportPage();
+  TsEdit* In4AcNoEd[8] = {};    // 各欄科目
+  TsEdit* In4AcNameEd[8] = {};
+  TsRadioGroup* In4Rg = nullptr;  // 首欄: 身分證, 流量代號, 流量名稱
+  QPlainTextEdit *CalcMo2 = nullptr, *MsgMo2 = nullptr;
+  QPushButton *In4Bn = nullptr, *In4ClearBn = nullptr, *FlowNo_InBn = nullptr;
+  // The entries written; -1 when nothing was (a cancelled question, a refused header).
+  int In4BnClick();
+  void In4ClearBnClick();
 };
 
 extern TTransForm* TransForm;

@@ -10,6 +10,7 @@
 #include "foundation/BaseDmUnit.h"
 #include "foundation/PageTabs.h"
 #include "ledger/Trans.h"
+#include "roster/FlowPage.h"
 #include "platform/codec/Big5.h"
 #include "platform/ui/Dialogs.h"
 
@@ -33,6 +34,7 @@ void TTransForm::BuildMessagePage() {
   QryFormBn = button("QryFormBn", "SQL視窗");
   Ano_InBn = button("Ano_InBn", "會計科目轉入");
   AcRep_OutbinBn = button("AcRep_OutbinBn", "印表機訊息");
+  FlowNo_InBn = button("FlowNo_InBn", "流量代號轉入");
   buttons->addStretch(1);
   lay->addWidget(MsgMo, 3);
   auto* calc = new QVBoxLayout;
@@ -40,6 +42,10 @@ void TTransForm::BuildMessagePage() {
   calcLb->setObjectName("CalcMoLb");
   calcLb->setWordWrap(true);
   calc->addWidget(calcLb);
+  auto* flowLb = new QLabel("流量代號 格式，從excel緊鄰兩欄，複製下來，貼入下方視窗：流量編號 流量名稱", page);
+  flowLb->setObjectName("CalcMoFlowLb");
+  flowLb->setWordWrap(true);
+  calc->addWidget(flowLb);
   calc->addWidget(CalcMo, 1);
   lay->addLayout(calc, 2);
   lay->addLayout(buttons);
@@ -49,6 +55,7 @@ void TTransForm::BuildMessagePage() {
   connect(MsgMoTxtBn, &QPushButton::clicked, this, [this] { MsgMoTxtBnClick(); });
   connect(QryFormBn, &QPushButton::clicked, this, [this] { QryFormBnClick(); });
   connect(Ano_InBn, &QPushButton::clicked, this, [this] { Ano_InBnClick(); });
+  connect(FlowNo_InBn, &QPushButton::clicked, this, [this] { FlowPage->FlowNo_InBnClick(CalcMo, MsgMo); });
 }
 
 void TTransForm::MsgMoClearBnClick() {

@@ -286,6 +286,7 @@ TFlowPage::TFlowPage(QWidget* window, QWidget* flowTs, Kind kind) : QObject(wind
   ul->addWidget(Flow_Utf8Bn);
   ul->addStretch(1);
 
+  BuildRenamePages();
   BuildQueryPage();
   if (ledger) LeaveQueryMode = [this] { Flow_UnQryBnClick(); };
 

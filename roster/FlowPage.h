@@ -20,6 +20,7 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 class TsComboBox;
+class TsDbEdit;
 class TsDbGrid;
 class TsDbNavigator;
 class TsEdit;
@@ -101,6 +102,27 @@ class TFlowPage : public QObject {
   int Flow_RunSqlBnClick();
   // The cashier's generator: the roster statement of the criteria into Flow_QryMo.
   bool FlowSqlBnClick();
+
+  // ---- Renames, name differences, code paste-in (FlowRename.cpp, FlowPaste.cpp) ----
+  // 更改 (ledger): the current row's code and name, the new values, the change log.
+  TsDbEdit *Flow_FlowNoDbLb = nullptr, *Flow_FlowNameDbLb = nullptr;
+  TsEdit *Flow_NewFlowNoEd = nullptr, *Flow_NewFlowNameEd = nullptr;
+  QPushButton *Flow_UpdateFlowNoBn = nullptr, *Flow_UpdateFlowNameBn = nullptr;
+  QPlainTextEdit* Flow_ChangeMo = nullptr;
+  // 尋找相異 (both): Flow_DiffBn is the cashier's Flow_DiffFindBn.
+  TsEdit *Flow_DiffDay1Ed = nullptr, *Flow_DiffDay2Ed = nullptr;
+  QPushButton* Flow_DiffBn = nullptr;
+  QPlainTextEdit* Flow_DiffMo = nullptr;
+  // True when the rename was written (with the pair's entries, cashier lines and notes).
+  bool Flow_UpdateFlowNoBnClick();
+  bool Flow_UpdateFlowNameBnClick();
+  // The entries listed into Flow_DiffMo; -1 on a wrong date or a failed select.
+  int Flow_DiffBnClick();
+  // 流量代號轉入 / 流量代號貼入: a roster row of the pair for each pasted line whose code is
+  // new, the findings into msgMo; the rows created, -1 when a question was cancelled.
+  int FlowNo_InBnClick(QPlainTextEdit* calcMo, QPlainTextEdit* msgMo);
+  // Builds 更改 (ledger) and 尋找相异 into FlowPgc2; run once by the constructor.
+  void BuildRenamePages();
 
   // ---- Handlers ----
   void FlowKeyBoxChange();
