@@ -26,7 +26,9 @@ class PasteTest : public RosterTest {
     std::vector<std::string> out;
     if (q.OpenSql("select FlowNo, FlowName, FlowTp, 列印 from Flow where CoNo = :c order by FlowNo", {db::Value(co)}))
       for (q.First(); !q.Eof(); q.Next()) {
-        if (co == "1") EXPECT_EQ(q.Fields(2).AsString() + q.Fields(3).AsString(), "AA");
+        if (co == "1") {
+          EXPECT_EQ(q.Fields(2).AsString() + q.Fields(3).AsString(), "AA");
+        }
         out.push_back(q.Fields(0).AsString() + " " + q.Fields(1).AsString());
       }
     q.CloseIfOpen();
@@ -153,6 +155,19 @@ TEST_F(PasteTest, AFailedInsertIsReportedAndNotCounted) {
   // Nothing was counted: the name alone takes number 1.
   EXPECT_EQ(lines[1].rfind("無法新增流量代號：A0001 丙 : ", 0), 0u) << lines[1];
   EXPECT_TRUE(Roster().empty());
+}
+
+// The cashier's two buttons belong to 松原教會 alone.
+TEST_F(PasteTest, CashierButtonsOnlyForTheChurch) {
+  Start();
+  for (const auto& [name, shown] : {std::pair{"松原教會", true}, std::pair{"青松", false}}) {
+    CoName = name;
+    TIoForm w;
+    for (QPushButton* b : {w.FlowNo_InBn, w.In4Bn}) {
+      EXPECT_EQ(!b->isHidden(), shown) << name;
+      EXPECT_EQ(b->isEnabled(), shown) << name;
+    }
+  }
 }
 
 TEST_F(PasteTest, MessagePagesLayout) {

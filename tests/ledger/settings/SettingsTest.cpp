@@ -327,7 +327,12 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       "CmpLocal_AcItemNo2Ed", "CmpBackup_AcDate1Ed", "CmpBackup_AcDayNo1Ed", "CmpBackup_AcItemNo1Ed",
       "CmpBackup_AcDate2Ed", "CmpBackup_AcDayNo2Ed", "CmpBackup_AcItemNo2Ed", "CmpBackup_DepNoChk", "CmpBackup_DepNoEd",
       "CombSum_AcDate1Ed", "CombSum_AcDate2Ed", "CombBranch_CoNoEd", "CombBranch_TpEd", "CombBranch_AcDate1Ed",
-      "CombBranch_AcDate2Ed", "CombBranch_MsgChk", "CoBranch_CombDate1Ed", "CoBranch_CombDate2Ed", "CoBranch_MsgChk"};
+      "CombBranch_AcDate2Ed", "CombBranch_MsgChk", "CoBranch_CombDate1Ed", "CoBranch_CombDate2Ed", "CoBranch_MsgChk",
+      // The roster's rename and difference edits; the offering sheet's columns and first-cell choice.
+      "Flow_DiffDay1Ed", "Flow_DiffDay2Ed", "Flow_FlowNoDbLb", "Flow_FlowNameDbLb", "Flow_NewFlowNoEd",
+      "Flow_NewFlowNameEd", "In4AcNoEd1", "In4AcNoEd2", "In4AcNoEd3", "In4AcNoEd4", "In4AcNoEd5", "In4AcNoEd6",
+      "In4AcNoEd7", "In4AcNoEd8", "In4AcNameEd1", "In4AcNameEd2", "In4AcNameEd3", "In4AcNameEd4", "In4AcNameEd5",
+      "In4AcNameEd6", "In4AcNameEd7", "In4AcNameEd8", "In4Rg"};
   Open();
   // The data-exchange tools keep nothing between runs.
   const QWidget* exchange = form->findChild<QWidget*>("ExchangeBox");
