@@ -45,8 +45,11 @@ class IoNotesTest : public IoTest {
     lookups->SetWindows(pickers.get());
     IoTktForm = new TIoTktForm(*dm);
     AddCashCompany("1", "青松", "A", {{"RepTitle", "青松教會"}});
-    for (auto [acNo, name] : {std::pair{"1113", "銀行存款"}, {"2121", "應付票據"}, {"5101", "費用"}})
-      AddRow("Ano.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"科目", acNo}, {"科目名稱", name}});
+    struct Ac {
+      const char *no, *name, *side;
+    };
+    for (const Ac& a : {Ac{"1113", "銀行存款", "借"}, Ac{"2121", "應付票據", "貸"}, Ac{"5101", "費用", "借"}})
+      AddRow("Ano.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"科目", a.no}, {"科目名稱", a.name}, {"正項方", a.side}});
     AddRow("BankAc.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"帳號", "A"}, {"帳戶名稱", "台銀活存"}, {"科目", "1113"}});
     AddRow("BankAc.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"帳號", "P"}, {"帳戶名稱", "應付票據"}, {"科目", "2121"}});
     Show();
