@@ -85,7 +85,7 @@ class IoNotesTest : public IoTest {
                const std::string& drCr, std::map<std::string, std::string> more = {}) {
     more.insert({{"CoNo", "1"}, {"Tp", "A"}, {FldIoDate, date}, {FldIoDayNo, std::to_string(dayNo)},
                  {FldIoItemNo, std::to_string(item)}, {FldMnyTp, kind}, {FldMny, std::to_string(mny)},
-                 {FldAcNo, acNo}, {FldDrCr, drCr}});
+                 {FldAcNo, acNo}, {FldDrCr, drCr}, {FldNote, "摘要" + std::to_string(item)}});
     AddRow("IoChkr.DB", more);
   }
   void AddLink(const std::string& no, const std::string& date, int dayNo, int item, double mny,
