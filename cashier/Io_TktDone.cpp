@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <map>
 
@@ -243,7 +244,10 @@ void TIoForm::TktDoneBnClick() {
   };
   reopen(bank, "Cono;Tp;" + FldAccNo);
   reopen(bank2, "CoNo;Tp;" + FldAcNo);
-  if (BankAccKeyBox) BankAccKeyBox->setCurrentIndex(0);
+  if (BankAccKeyBox) {
+    QSignalBlocker shown(BankAccKeyBox);  // shows the order only: the cursors above keep theirs
+    BankAccKeyBox->setCurrentIndex(0);
+  }
 
   // The notes: the page's criteria with the due range, payable, uncashed, valid.
   TktDayEd->setText(QString::fromStdString(from));
