@@ -500,7 +500,7 @@ void TIoForm::ReCalcIoBnClick() {
         }
         total = Rounded(debit);
       }
-      io.Refresh();
+      // A corrected line has already shown its voucher's new totals in the header (ShowIoTotals).
       auto same = [&io](const std::string& f, double v) { return Rounded(io.FieldByName(f).AsFloat()) == Rounded(v); };
       if (same(FldCash, cash) && same(FldTktMny, notes) && same(FldBankCollectMny, bankSum) && same(FldTotalMny, total))
         continue;

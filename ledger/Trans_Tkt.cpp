@@ -2,11 +2,8 @@
 // and its links TktRel_), its filter and order, find by number, the notes list and cheque
 // prints, the account check, the voucher recomputation after a corrected amount, the export
 // and the e-mail of files. The rows' rules are the cashier module's.
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,15 +16,12 @@
 #include "data/TktList.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/CompanyLoad.h"
-#include "foundation/ExportSheet.h"
 #include "foundation/MailAttach.h"
-#include "foundation/MailSettings.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable.h"
 #include "ledger/Trans.h"
 #include "ledger/Trans_Widgets.h"
-#include "platform/mail/Mail.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/TkRep.h"
 #include "printing/TktRep.h"
