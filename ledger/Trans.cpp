@@ -26,6 +26,7 @@
 #include "data/Pickers.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/JobGuard.h"
+#include "foundation/MailAttach.h"
 #include "foundation/MyRegistry.h"
 #include "foundation/PageTabs.h"
 #include "foundation/PriDmUnit.h"
@@ -754,16 +755,12 @@ void TTransForm::DocBnClick(QAbstractButton* sender) {
 
 void TTransForm::SakMail_AttachBnClick(QListWidget* list) {
   if (!list) list = Ac_SakMail_AttachList;
-  const auto file = ui::Dialogs().OpenFile("附加檔案", "");
-  if (!file) return;
-  list->addItem(QString::fromStdString(*file + "\r\n"));
+  mailattach::AddFile(*list);
 }
 
 void TTransForm::SakMail_ListDelBnClick(QListWidget* list) {
   if (!list) list = Ac_SakMail_AttachList;
-  const int row = list->currentRow();
-  if (row < 0 || !list->currentItem() || !list->currentItem()->isSelected()) return;
-  delete list->takeItem(row);
+  mailattach::DeleteSelected(*list);
 }
 
 std::optional<TFlowNewSettings> TTransForm::FlowNewSettings() const {

@@ -2,11 +2,8 @@
 // and its links TktRel_), its filter and order, find by number, the notes list and cheque
 // prints, the account check, the voucher recomputation after a corrected amount, the export
 // and the e-mail of files. The rows' rules are the cashier module's.
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,16 +13,15 @@
 #include <QSignalBlocker>
 
 #include "data/AcTktForm.h"
+#include "data/TktList.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/CompanyLoad.h"
-#include "foundation/ExportSheet.h"
-#include "foundation/MailSettings.h"
+#include "foundation/MailAttach.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable.h"
 #include "ledger/Trans.h"
 #include "ledger/Trans_Widgets.h"
-#include "platform/mail/Mail.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/TkRep.h"
 #include "printing/TktRep.h"
@@ -34,47 +30,7 @@ using namespace transui;
 
 namespace {
 
-// The order keys of TktKeyBox: item, key.
-const std::pair<const char*, const char*> kTktKeys[] = {{"票據號碼", "Cono;Tp;票據號碼"},
-                                                        {"開票日;票據號碼", "Cono;Tp;開票日;票據號碼"},
-                                                        {"到期日;票據號碼", "Cono;Tp;到期日;票據號碼"},
-                                                        {"兌現日期;票據號碼", "Cono;Tp;兌現日期;票據號碼"},
-                                                        {"廠商編號;票據號碼", "Cono;Tp;廠商編號;票據號碼"},
-                                                        {"受款人;票據號碼", "Cono;Tp;受款人;票據號碼"}};
-
 std::string Text(const QLineEdit* e) { return e ? e->text().toStdString() : std::string(); }
-// A typed criterion counts when it is above one blank.
-bool Filled(const std::string& s) { return s > " "; }
-
-// "field op 'value'" with the value quoted, so that typed text stays a value.
-std::string Cond(const std::string& field, const char* op, const std::string& value) {
-  return field + " " + op + " " + QuoteFilterValue(value);
-}
-std::string Joined(const std::vector<std::string>& conds, const char* with = " and ") {
-  std::string out;
-  for (const auto& c : conds) out += (out.empty() ? "" : with) + c;
-  return out;
-}
-// Part of a from/to range on field.
-std::string RangePart(const std::string& field, const std::string& from, const std::string& to) {
-  std::vector<std::string> c;
-  if (Filled(from)) c.push_back(Cond(field, ">=", from));
-  if (Filled(to)) c.push_back(Cond(field, "<=", to));
-  return Joined(c);
-}
-// A state choice (0 done, 1 not done, 2 both) with its date range on field: done is a date
-// in the range (without a from date: any date), not done is no date.
-std::string StatePart(const std::string& field, int choice, const std::string& from, const std::string& to) {
-  std::vector<std::string> done{Filled(from) ? Cond(field, ">=", from) : Cond(field, "<>", "")};
-  if (Filled(to)) done.push_back(Cond(field, "<=", to));
-  const std::string blank = Cond(field, "=", "");
-  switch (choice) {
-    case 0: return Joined(done);
-    case 1: return blank;
-    case 2: return Filled(from) || Filled(to) ? "(" + Joined(done) + ") or " + blank : std::string();
-    default: return std::string();
-  }
-}
 
 }  // namespace
 
@@ -143,7 +99,7 @@ void TTransForm::BuildNotesPage() {
   for (TsRadioGroup* g : {TktRg1, TktRg3, TktRg4}) row3->addWidget(g);
   TktKeyBox = new QComboBox(page);
   TktKeyBox->setObjectName("TktKeyBox");
-  for (const auto& [item, key] : kTktKeys) TktKeyBox->addItem(QString::fromUtf8(item), QString::fromUtf8(key));
+  for (const auto& [item, key] : TktOrderKeys()) TktKeyBox->addItem(QString::fromStdString(item), QString::fromStdString(key));
   TktKeyBox->setCurrentIndex(-1);
   row3->addWidget(TktKeyBox);
   row3->addWidget(Label(page, "尋找票號"));
@@ -279,33 +235,16 @@ bool TTransForm::TktFilter() {
     reg.Close();
     reg.Open();
     // 2. The dates in their order; the first refused one stops the filter.
-    for (TsEdit* e : {TktDayEd, TktDay2Ed, TktMadeDayEd, TktMadeDay2Ed, TktChkDayEd, TktChkDay2Ed, TktCancelDayEd,
-                      TktCancelDay2Ed}) {
-      std::string date = Text(e);
-      if (!CheckDate(date, true)) return false;
-      e->setText(QString::fromStdString(date));
-    }
+    const TTktCriteriaControls controls{TktRg1,       TktRg3,        TktRg4,      TktDayEd,       TktDay2Ed,
+                                        TktMadeDayEd, TktMadeDay2Ed, TktChkDayEd, TktChkDay2Ed,   TktCancelDayEd,
+                                        TktCancelDay2Ed, PayBankAccEd, TktPickEd, TktNoEd,        TktNoEd2,
+                                        TktFlowNoEd,  PayeeEd,       TktAcnoEd,   Tkt_FirmNoEd};
+    if (!controls.CheckDates()) return false;
     // 3.
-    auto& parts = reg.FilterParts;
-    parts.fill("");
-    switch (TktRg1->ItemIndex()) {
-      case 0: parts[0] = Cond(FldIoTp, "=", "收"); break;
-      case 1: parts[0] = Cond(FldIoTp, "=", "付"); break;
-      default: break;
-    }
-    parts[1] = RangePart(FldDueDate, Text(TktDayEd), Text(TktDay2Ed));
-    parts[2] = StatePart(FldCashedDate, TktRg3->ItemIndex(), Text(TktChkDayEd), Text(TktChkDay2Ed));
-    parts[3] = StatePart(FldVoidDate, TktRg4->ItemIndex(), Text(TktCancelDayEd), Text(TktCancelDay2Ed));
-    parts[4] = RangePart(FldIssueDate, Text(TktMadeDayEd), Text(TktMadeDay2Ed));
-    const std::pair<int, std::pair<const std::string*, TsEdit*>> singles[] = {
-        {5, {&FldPayBankAccNo, PayBankAccEd}}, {6, {&FldTick, TktPickEd}},    {8, {&FldFlowNo, TktFlowNoEd}},
-        {9, {&FldPayee, PayeeEd}},             {10, {&FldLedgerAcNo, TktAcnoEd}}, {11, {&FldFirmNo, Tkt_FirmNoEd}}};
-    for (const auto& [slot, fe] : singles)
-      if (const std::string t = Text(fe.second); Filled(t)) parts[slot] = Cond(*fe.first, "=", TrimRight(t));
-    parts[7] = RangePart(FldTktNo, Text(TktNoEd), Text(TktNoEd2));
+    reg.FilterParts = TktFilterParts(controls.Read(false));
     // 4.
     const int item = TktKeyBox->currentIndex() >= 0 ? TktKeyBox->currentIndex() : 1;
-    reg.SetIndexFieldNames(kTktKeys[item].second);
+    reg.SetIndexFieldNames(TktOrderKeys()[item].second);
     reg.SetRange({db::Value(CurCoNo), db::Value(CurTp)}, {db::Value(CurCoNo), db::Value(CurTp)});
     reg.ApplyFilterParts();
   } catch (const db::EAbort&) {
@@ -337,7 +276,7 @@ void TTransForm::TktnoFindEDKeyDown() {
     QSignalBlocker block(TktKeyBox);
     TktKeyBox->setCurrentIndex(0);
   }
-  reg.SetIndexFieldNames(kTktKeys[0].second);
+  reg.SetIndexFieldNames(TktOrderKeys()[0].second);
   reg.FindNearest({db::Value(CurCoNo), db::Value(CurTp), db::Value(Text(TktnoFindED))});
   Ac_TktDg->setFocus();
   Ac_TktDg->SetSelectedIndex(Ac_TktDg->ColumnIndexOf(FldTktNo));
@@ -465,79 +404,12 @@ void TTransForm::TktModifiedBnClick() {
 
 void TTransForm::Tkt_ExcelBnClick() {
   if (!Dm) return;
-  TsTable& reg = Dm->Tkt_;
-  if (!reg.Active()) return;
-  TExportSheet sheet(ExcelRg ? ExcelRg->CurrentText() : "CSV");
-  // 1. The number is the first free one among the files of the kind being written.
-  std::string today = TodayYmd;
-  today.erase(std::remove(today.begin(), today.end(), ' '), today.end());
-  const std::string base = QDir::currentPath().toStdString() + "/" + CoName + "_票據_" + today;
-  const std::string fileName = TExportSheet::NumberedName(base, sheet.Extension());
-  // 2.
-  setWindowTitle(QString::fromStdString("產生 Excel : " + fileName));
-  // 3.
-  if (!sheet.Open(fileName)) return;
-  const bool is2007 = sheet.Version() == "2007";
-  if (TExcelFile* x = sheet.Excel(); x && !is2007) {
-    const std::pair<const char*, double> widths[] = {{"A", 6},  {"B", 10}, {"C", 10}, {"D", 10}, {"E", 10},
-                                                     {"F", 20}, {"G", 20}, {"H", 10}, {"I", 20}};
-    for (const auto& [c, w] : widths) x->SetColumnWidth(c, w);
-  }
-  const std::string second = " : " + CoName + " " + "產生日期 : " + TodayYmd + " ";
-  if (is2007)
-    sheet.Titles(RepTitle + "   票據資料   ", "單位名稱" + second);
-  else
-    sheet.Titles(RepTitle + "   票據資料", "寄件者" + second);
-  sheet.Headers({"出納別", "開票日", "到期日", "票據號碼", "金額", "摘要", "受款人", "付款行帳號", "我方帳戶名稱"});
-  sheet.TrailingComma = true;
-  // 4.
-  reg.DisableControls();
-  try {
-    int n = 0;
-    for (reg.First(); !reg.Eof(); reg.Next()) {
-      auto s = [&reg](const std::string& f) { return TExportSheet::Value{reg.FieldByName(f).AsString()}; };
-      sheet.Row({s(FldIoTp), s(FldIssueDate), s(FldDueDate), s(FldTktNo),
-                 TExportSheet::Value{FormatMoney(reg.FieldByName(FldMny).AsFloat(), RoundMnyd)}, s(FldNote), s(FldPayee),
-                 s(FldPayBankAccNo), s(FldOurAccName)});
-      setWindowTitle(QString::number(++n));
-    }
-    reg.First();
-  } catch (const std::exception& e) {
-    reg.EnableControls();
-    sheet.Close();
-    ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
-    return;
-  }
-  reg.EnableControls();
-  if (sheet.Close()) ui::Dialogs().Message(fileName + " 完成");
+  ExportTktList(Dm->Tkt_, ExcelRg ? ExcelRg->CurrentText() : "CSV",
+                [this](const std::string& text) { setWindowTitle(QString::fromStdString(text)); });
 }
 
 void TTransForm::Tkt_EmailBnClick() {
-  // 1.
-  const std::string sender = SrcEmail, recipient = TrgEmail;
-  if (sender.find('@') == std::string::npos || recipient.find('@') == std::string::npos) {
-    ui::Dialogs().Message("請檢查 Email 格式");
-    return;
-  }
-  // 2.
-  const mail::SmtpSettings smtp = SmtpSettingsFor(sender);
-  // 3.
-  const std::string pair = "[" + CurCoNo + CurTp + "] ";
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  setWindowTitle(QString::fromStdString(pair + "發送 Email 給 " + recipient));
-  // 4.
-  mail::Message m;
-  m.from = sender;
-  m.to = recipient;
-  m.subject = CoName + " 票據明細";
-  m.body = {CoName + " 票據明細", " ", " 請檢查附加檔"};
-  for (int i = 0; i < Ac_SakMail_AttachList->count(); ++i)
-    m.attachments.push_back(TrimRight(RemoveControlChars(Ac_SakMail_AttachList->item(i)->text().toStdString())));
-  // 5. and 6.: the connection is closed and the cursor back before anything is shown.
-  const mail::SendResult r = mail::Send(smtp, m);
-  QApplication::restoreOverrideCursor();
-  const std::string caption = pair + (r.sent ? "Email 傳送完畢 : " : "Email 傳送失敗 : ") + recipient;
-  setWindowTitle(QString::fromStdString(caption));
-  if (!r.sent && !r.error.empty()) AddMsg(caption + "  " + r.error);
-  ui::Dialogs().Message(caption);
+  MailTktList(SrcEmail, TrgEmail, mailattach::Paths(*Ac_SakMail_AttachList), "[" + CurCoNo + CurTp + "] ",
+              [this](const std::string& text) { setWindowTitle(QString::fromStdString(text)); },
+              [this](const std::string& line) { AddMsg(line); });
 }
