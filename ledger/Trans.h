@@ -640,6 +640,9 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // The generators' dialog and confirmation; false when the user gave up.
   bool AskReAdju(bool balanceSheet, statements::TRptGenRequest& req);
   void RunReAdju(bool balanceSheet);
+  // A row being typed on the page is posted before the tables are rewritten; false (the
+  // refusal shown) when it could not be.
+  bool PostTemplateEdits();
   // The page's two tables re-read after a generation or copy.
   void RefreshTemplates();
 

@@ -313,6 +313,7 @@ bool TTransForm::AskReAdju(bool balanceSheet, statements::TRptGenRequest& req) {
 
 void TTransForm::RunReAdju(bool balanceSheet) {
   if (!AcDm || !BaseDm) return;
+  if (!PostTemplateEdits()) return;
   statements::TRptGenRequest req;
   if (!AskReAdju(balanceSheet, req)) return;
   try {
@@ -329,6 +330,17 @@ void TTransForm::RunReAdju(bool balanceSheet) {
 void TTransForm::ReAdjuBnClick() { RunReAdju(true); }
 void TTransForm::ReAdju2BnClick() { RunReAdju(false); }
 
+bool TTransForm::PostTemplateEdits() {
+  try {
+    AcDm->RptAju_.PostIfEditing();
+    AcDm->RptTp_.PostIfEditing();
+    return true;
+  } catch (const std::exception& e) {
+    ShowError(e);
+    return false;
+  }
+}
+
 void TTransForm::RefreshTemplates() {
   try {
     if (AcDm->RptTp_.Active()) AcDm->RptTp_.Refresh();
@@ -344,6 +356,7 @@ void TTransForm::RefreshTemplates() {
 
 void TTransForm::cAcopyBnClick() {
   if (!AcDm || !BaseDm) return;
+  if (!PostTemplateEdits()) return;
   statements::TRptCopyRequest req{CurCoNo, CurTp, EdText(cAcopyEd1), EdText(cAcopyEd2), RptCopyChk->isChecked()};
   try {
     statements::CopyTemplate(BaseDm->dbm, req);
