@@ -132,6 +132,17 @@ TEST_F(RptAjuPageTest, GeneratorsAskConfirmAndFillThePage) {
   EXPECT_FALSE(trans->aRep_YmdChk->isEnabled());
   EXPECT_TRUE(trans->aRep_DateChk->isEnabled());
   EXPECT_TRUE(trans->aRep_YmChk->isChecked());
+
+  // The next run of the window finds both templates in the data folder.
+  trans->close();
+  delete trans;
+  trans = nullptr;
+  MakeWindow();
+  Show();
+  trans->AcCoBnClick();
+  ShowTemplates();
+  EXPECT_EQ(GridRows(trans->RptTpDg), 2);
+  EXPECT_EQ(GridRows(trans->RptAjuDg), 7);
 }
 
 TEST_F(RptAjuPageTest, EditSwitchMemoAndWiringAfterTheTablesWereClosed) {
