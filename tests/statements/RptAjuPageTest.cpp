@@ -1,6 +1,9 @@
 // The template page 基本月報表 offscreen, driven by its controls' names.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QDialog>
+#include <QFile>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -193,7 +196,7 @@ TEST_F(RptAjuPageTest, EditSwitchMemoAndWiringAfterTheTablesWereClosed) {
   EXPECT_EQ(Formula("A", "00116"), "x=1;\r\nrecAself.金額=x;");
 }
 
-TEST_F(RptAjuPageTest, FontAndCopy) {
+TEST_F(RptAjuPageTest, FontCopyAndTextSave) {
   OpenBooks();
   AddRow("RptTp.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"報表別", "A"}, {"報表名稱", "資產負債表"}});
   AddRow("RptTp.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"報表別", "B"}, {"報表名稱", "損益表"}, {"Font", "Arial,9,0000,clRed"}});
@@ -230,6 +233,24 @@ TEST_F(RptAjuPageTest, FontAndCopy) {
   EXPECT_EQ(Lines("C"), (std::vector<std::string>{"00100|1101|現金|", "00102||合計|"}));
   EXPECT_EQ(Formula("C", "00100"), "recC00100.金額=recCself.餘額;");
   EXPECT_EQ(GridRows(trans->RptTpDg), 3);
+
+  // 存成文字檔: the chosen fields of the current template's lines.
+  ac->RptTp_.First();
+  const std::string path = start.Dir + "/lines.txt";
+  (*dlg).Type(path);
+  QTimer::singleShot(0, [] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_NE(w, nullptr);
+    auto* list = w->findChild<QListWidget*>("FieldList");
+    ASSERT_NE(list, nullptr);
+    for (int row : {2 + 3, 2 + 5}) list->item(row)->setCheckState(Qt::Checked);  // 項號, 科目名稱
+    static_cast<QDialog*>(w)->accept();
+  });
+  Click(trans->ARep2TextBn);
+  EXPECT_EQ((*dlg).Log().back().proposed, "RptAju_.txt");
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().toStdString(), "項號\t科目名稱\r\n00100\t現金\r\n00110\t合計\r\n");
 }
 
 }  // namespace
