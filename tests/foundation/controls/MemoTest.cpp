@@ -30,7 +30,11 @@ TEST(DbMemo, ShowsFollowsAndStoresTheField) {
   lay->addWidget(other);
   memo->SetDataSource(&ds);
   memo->SetDataField("計算式");
-  // No row: nothing to write into.
+  // No row: nothing to write into; a new row takes what is typed.
+  EXPECT_TRUE(memo->isReadOnly());
+  lines.Append();
+  EXPECT_FALSE(memo->isReadOnly());
+  lines.Cancel();
   EXPECT_TRUE(memo->isReadOnly());
   for (const char* item : {"00100", "00102"}) {
     lines.Append();
