@@ -194,6 +194,16 @@ TEST_F(RptAjuPageTest, EditSwitchMemoAndWiringAfterTheTablesWereClosed) {
   Type(trans->RptAju_CalcMo, QString::fromUtf8("recAself.金額=x;"));
   Click(trans->RptAjuDn->ButtonAt(TsDbNavigator::nbPost));
   EXPECT_EQ(Formula("A", "00116"), "x=1;\r\nrecAself.金額=x;");
+
+  // The page's header is the lines' master: a new letter is carried into them, and a header
+  // that still has lines is not deleted.
+  ac->RptTp_.Edit();
+  ac->RptTp_.FieldByName("報表別").SetAsString("D");
+  ac->RptTp_.Post();
+  EXPECT_EQ(Lines("D").size(), 7u);
+  EXPECT_EQ(Rows("select count(*) from RptAju where 報表別 = 'A'").front(), "0");
+  EXPECT_ANY_THROW(ac->RptTp_.Delete());
+  EXPECT_EQ(Rows("select count(*) from RptTp").front(), "1");
 }
 
 TEST_F(RptAjuPageTest, FontCopyAndTextSave) {
