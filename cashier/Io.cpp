@@ -87,6 +87,8 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   BuildPostPage();
   BuildBankPage();
   BuildIoDailyPage();
+  BuildNotesPage();
+  BuildNotesTools();
 
   // The pair kept in the settings file; the company switch writes it back.
   {

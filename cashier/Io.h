@@ -32,6 +32,7 @@ struct TsCellCanvas;
 struct TsCellState;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QPlainTextEdit;
 class DbReportSource;
 class TsComboBox;
@@ -249,6 +250,45 @@ class TIoForm : public QDialog, public printing::TRepHost {
   void TktMonRepBnClick();
   void BankTsShow();
 
+  // ---- Notes page (票據, Io_Notes.cpp): the register of the pair under twelve criteria ----
+  TsDbGrid *TktDg = nullptr, *TktRelDg = nullptr;
+  TsDbNavigator *TktDn = nullptr, *TktRelDn = nullptr;
+  TsRadioGroup *TktRg1 = nullptr, *TktRg3 = nullptr, *TktRg4 = nullptr;  // 應收/應付/全部, 已兌/未兌/全部, 已廢/有效/全部
+  TsEdit *TktDayEd = nullptr, *TktDay2Ed = nullptr, *TktMadeDayEd = nullptr, *TktMadeDay2Ed = nullptr,
+         *TktChkDayEd = nullptr, *TktChkDay2Ed = nullptr, *TktCancelDayEd = nullptr, *TktCancelDay2Ed = nullptr;
+  TsEdit *PayBankAccEd = nullptr, *TktPickEd = nullptr, *TktNoEd = nullptr, *TktNoEd2 = nullptr, *TktFlowNoEd = nullptr,
+         *PayeeEd = nullptr, *TktAcnoEd = nullptr, *Tkt_FirmNoEd = nullptr, *TktnoFindED = nullptr, *TktRepNoEd = nullptr;
+  QComboBox* TktKeyBox = nullptr;
+  QPushButton *TktPrnBn = nullptr, *TkRepBn = nullptr, *TktModifiedBn = nullptr, *Tkt_ExcelBn = nullptr,
+              *Tkt_EmailBn = nullptr, *SakMail_AttachBn = nullptr, *SakMail_ListDelBn = nullptr, *Tkt_ChkAcnoBn = nullptr;
+  QListWidget* SakMail_AttachList = nullptr;  // shared with the roster e-mail
+  TCbn* Cbn2 = nullptr;
+  TsEdit *TkRep_UpSpaceEd = nullptr, *TkRep_LengthEd = nullptr, *TkRep_WidthEd = nullptr;  // on 設定
+  // The criteria as the filter of Tkt_ (the list keeps its selection when a date is wrong);
+  // the filter text goes to MsgMo and the caption. False when it was not applied.
+  bool TktRg1Click();
+  void TktKeyBoxChange();
+  void TktnoFindEDKeyDown();
+  void TktPrnBnClick();
+  void TkRepBnClick();
+  void TktModifiedBnClick();
+  void Tkt_ExcelBnClick();
+  void Tkt_EmailBnClick();
+  void SakMail_AttachBnClick();
+  void SakMail_ListDelBnClick();
+  void Tkt_ChkAcnoBnClick();
+  // ---- Automatic cashing of payable notes (Io_TktDone.cpp) and the repair tools of 設定 ----
+  QPushButton *TktDoneBn = nullptr, *unAutoGenBn = nullptr;  // 產生所有應付兌現分錄; 還原 on 設定
+  QPushButton *ReCalcIoBn = nullptr, *ReCalcIoBn2 = nullptr, *Button1 = nullptr, *Button2 = nullptr,
+              *TktBanAccBn = nullptr;
+  void TktDoneBnClick();
+  void unAutoGenBnClick();
+  void ReCalcIoBnClick();
+  void ReCalcIoBn2Click();
+  void Button1Click();
+  void Button2Click();
+  void TktBanAccBnClick();
+
   // ---- The roster page 流量代號 (roster/FlowPage) ----
   roster::TFlowPage* FlowPage;
   roster::TQryFlowPage* QryFlowPage;  // 查名冊 (松原教會 only)
@@ -404,6 +444,8 @@ class TIoForm : public QDialog, public printing::TRepHost {
   TCbn* HelpButton(QWidget* page, const char* name, const char* hint);
   void BuildPostPage();
   void BuildBankPage();
+  void BuildNotesPage();
+  void BuildNotesTools();
   void BuildVoucherGrids(class QGridLayout* grid);
   void WireTables();
 

@@ -15,48 +15,11 @@
 namespace {
 
 // The four tables in the order they are locked, with the words of their refusal.
-struct TLockedTable {
-  const char* table;
-  const char* refusal;
-};
-constexpr TLockedTable kLocked[] = {
+const std::vector<TLockedTable> kLocked = {
     {"IoChkr.DB", "[分錄檔] 被他人鎖定中, 請稍後再試, 謝謝 !"},
     {"Ano.DB", "[科目表] 被他人鎖定中, 請稍後再試, 謝謝 !"},
     {"IoRmny.DB", "[餘額檔] 被他人鎖定中, 請稍後再試, 謝謝 !"},
     {"BankAc.DB", "[銀行帳戶檔] 被他人鎖定中, 請稍後再試, 謝謝 !"},
-};
-
-// Holds the locks taken so far; releases them when it goes (a failure to release is
-// ignored: the lock file's byte goes with the process anyway).
-class TPostLocks {
- public:
-  explicit TPostLocks(db::Database& data) : data_(data) {
-    for (const auto& t : kLocked) {
-      try {
-        data_.GetSession().LockTable(data_, t.table);
-      } catch (const db::ELockError&) {
-        Release();
-        throw EIoPostLocked(t.refusal);
-      }
-      held_.push_back(t.table);
-    }
-  }
-  ~TPostLocks() { Release(); }
-  TPostLocks(const TPostLocks&) = delete;
-  TPostLocks& operator=(const TPostLocks&) = delete;
-
- private:
-  void Release() {
-    for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
-      try {
-        data_.GetSession().UnlockTable(data_, *it);
-      } catch (...) {
-      }
-    }
-    held_.clear();
-  }
-  db::Database& data_;
-  std::vector<std::string> held_;
 };
 
 struct TAccount {
@@ -283,8 +246,33 @@ class TPosting {
 
 }  // namespace
 
+TTableLocks::TTableLocks(db::Database& data, const std::vector<TLockedTable>& tables) : data_(data) {
+  for (const auto& t : tables) {
+    try {
+      data_.GetSession().LockTable(data_, t.table);
+    } catch (const db::ELockError&) {
+      Release();
+      throw EIoPostLocked(t.refusal);
+    }
+    held_.push_back(t.table);
+  }
+}
+
+TTableLocks::~TTableLocks() { Release(); }
+
+// A failure to release is ignored: the lock file's byte goes with the process anyway.
+void TTableLocks::Release() {
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    try {
+      data_.GetSession().UnlockTable(data_, *it);
+    } catch (...) {
+    }
+  }
+  held_.clear();
+}
+
 TIoPostResult IoPost(db::Database& data, const TIoPostRun& run) {
-  TPostLocks locks(data);
+  TTableLocks locks(data, kLocked);
   data.StartTransaction();
   try {
     TIoPostResult result = TPosting(data, run).Run();

@@ -67,6 +67,26 @@ class EIoPostLocked : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Table write locks of a batch job, taken in the order given and released, last first, when
+// the holder goes. A refusal releases what was taken and raises EIoPostLocked with the
+// table's words.
+struct TLockedTable {
+  std::string table;
+  std::string refusal;
+};
+class TTableLocks {
+ public:
+  TTableLocks(db::Database& data, const std::vector<TLockedTable>& tables);
+  ~TTableLocks();
+  TTableLocks(const TTableLocks&) = delete;
+  TTableLocks& operator=(const TTableLocks&) = delete;
+
+ private:
+  void Release();
+  db::Database& data_;
+  std::vector<std::string> held_;
+};
+
 // Posts the pair on data (see above). Raises EIoPostLocked, or the database's error after
 // rolling everything back; the locks are released on every way out.
 TIoPostResult IoPost(db::Database& data, const TIoPostRun& run);

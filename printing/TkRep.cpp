@@ -109,7 +109,8 @@ void TTkRepForm::PrintCheques(const std::string& topMarginMm, const std::string&
   for (const auto& b : TkRep.Bands())
     for (const auto& c : b->Controls())
       if (auto* t = dynamic_cast<DbText*>(c.get())) t->dataSet = source_.get();
-  printing::TRepHost* host = printing::CurrentRepHost();
+  // Print or preview by the ledger window's 直接列印 box, whichever window prints.
+  printing::TRepHost* host = printing::LedgerRepHost() ? printing::LedgerRepHost() : printing::CurrentRepHost();
   TkRep.PrintOrPreview(host && host->HostNoPreview());
 }
 

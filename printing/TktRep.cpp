@@ -177,7 +177,9 @@ void TTktRepForm::PrintNotesList(const std::string& flowNo, const std::string& s
   for (const auto& b : TktRep.Bands())
     for (const auto& c : b->Controls())
       if (auto* t = dynamic_cast<DbText*>(c.get())) t->dataSet = source_.get();
-  TktRep.PrintOrPreview(host && host->HostNoPreview());
+  // Print or preview by the ledger window's 直接列印 box, whichever window prints.
+  printing::TRepHost* choice = printing::LedgerRepHost() ? printing::LedgerRepHost() : host;
+  TktRep.PrintOrPreview(choice && choice->HostNoPreview());
 }
 
 bool TTktRepForm::Grouped() const { return sortKey_ == "廠商編號;票據號碼" || sortKey_ == "受款人;票據號碼"; }
