@@ -92,6 +92,10 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   double HostBottomMarginMm() const override;
   double HostDailyLeftMarginMm() const override;
   double HostDetailLeftMarginMm() const override;
+  // Lists, labels and counterparty reports.
+  std::string HostPaperRgText() const override;
+  bool HostFlowQryMultiPc() const override;
+  bool HostFlowAc2Text() const override;
 
   // Hooks the later subsystems fill; until then they do nothing (the SQL console's button
   // stays disabled while QryFormHook is empty).

@@ -4,6 +4,7 @@
 
 #include "foundation/BaseDmUnit.h"
 #include "foundation/PaperSet.h"
+#include "foundation/RadioGroup.h"
 #include "foundation/RepSettings.h"
 #include "ledger/Trans.h"
 
@@ -46,4 +47,15 @@ bool TTransForm::HostTktRepBankAcc() const { return TktRep_BankAccChk && TktRep_
 double TTransForm::HostDetailLeftMarginMm() const {
   auto* e = Ctl<QLineEdit>("DetailRep_LeftMarginEd");
   return e ? SafeStrToFloat(e->text().toStdString(), 5.08) : 5.08;
+}
+
+// Lists, labels and counterparty reports.
+std::string TTransForm::HostPaperRgText() const { return PaperRg ? PaperRg->CurrentText() : ::PaperName; }
+bool TTransForm::HostFlowQryMultiPc() const {
+  auto* box = findChild<QCheckBox*>("FlowQry_MultiPcChk");
+  return box && box->isChecked();
+}
+bool TTransForm::HostFlowAc2Text() const {
+  auto* box = findChild<QCheckBox*>("FlowAc2TextChk");
+  return box && box->isChecked();
 }
