@@ -22,6 +22,10 @@
 #include "foundation/sTable_Grid.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Dialogs.h"
+#include "printing/LabelA4RptU.h"
+#include "printing/LabelRptU.h"
+#include "printing/RepForm.h"
+#include "printing/RepU.h"
 #include "roster/FlowPage.h"
 
 namespace roster {
@@ -369,15 +373,51 @@ void TFlowPage::FlownoPrnBnClick() {
   if (!Dm) return;
   // 地址, 電話, 身分證, 群組: names with telephone and address; else codes and names.
   const std::string kind = KeyItem() > 1 ? "FlowNoPrnBn_Adrs" : "FlowNoPrnBn_FlowNo";
-  (void)kind;
+  if (!Flow().Active()) OpenOnPair();
+  printing::WithForm(RepUForm, [&](TRepUForm& f) { f.PrintList(kind); });
 }
 
 void TFlowPage::Flow_QryRepBnClick() {
   if (!Dm) return;
+  if (IsLedger()) {
+    if (!ShownRows()) return;
+    printing::WithForm(RepUForm, [](TRepUForm& f) { f.PrintList("Flow_QryRepBn"); });
+    return;
+  }
+  TsQuery& q = Dm->DmQ_;
+  if (!OpenMemoRows(q, true)) return;
+  struct Close {
+    TsQuery& q;
+    ~Close() { q.Close(); }
+  } close{q};
+  printing::WithForm(RepUForm, [&q](TRepUForm& f) { f.PrintList("Flow_QryRepBn", &q); });
 }
 
 void TFlowPage::FlowLabelRptBnClick() {
   if (!Dm) return;
+  // The ledger window's paper choice, whichever window prints (its setting when it is not there).
+  const TsRadioGroup* paperRg = LedgerPage ? LedgerPage->WindowControl<TsRadioGroup>("AdrsRpt_PaperRg") : nullptr;
+  const int paper = paperRg ? paperRg->ItemIndex() : BaseDm ? BaseDm->Inif.ReadInteger("Init", "AdrsRpt_PaperRg", 1) : 1;
+  auto print = [paper](const std::string& source, db::DataSet* rows) {
+    if (paper == 0)
+      printing::WithForm(LabelRptForm, [&](TLabelRptForm& f) { f.PrintLabels(source, rows); });
+    else
+      printing::WithForm(LabelA4RptForm, [&](TLabelA4RptForm& f) { f.PrintLabels(source, rows); });
+  };
+  if (IsLedger()) {
+    db::DataSet* rows = ShownRows();
+    if (!rows) return;
+    print(rows == &Dm->Qry1_ ? "Qry1_" : "Flow_", nullptr);
+    return;
+  }
+  if (!Flow_PrnSqlChk->isChecked() && !FlowSqlBnClick()) return;
+  TsQuery& q = Dm->DmQ8_;
+  if (!OpenMemoRows(q, false)) return;
+  struct Close {
+    TsQuery& q;
+    ~Close() { q.Close(); }
+  } close{q};
+  print(Flow_QryMo->toPlainText().toStdString(), &q);
 }
 
 }  // namespace roster

@@ -16,6 +16,9 @@
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable_Edits.h"
 #include "platform/ui/Dialogs.h"
+#include "printing/FlowRep.h"
+#include "printing/RepFlowMny.h"
+#include "printing/RepForm.h"
 #include "roster/FlowPage.h"
 
 namespace roster {
@@ -140,9 +143,15 @@ void TFlowPage::BuildStatsPage() {
 void TFlowPage::FlowAcChkrRepBnClick() {
   std::string d1 = T(FlowRep_Date1Ed), d2 = T(FlowRep_Date2Ed);
   for (auto [text, edit] : {std::pair{&d1, FlowRep_Date1Ed}, std::pair{&d2, FlowRep_Date2Ed}}) {
+    if (text->empty()) continue;  // no bound
     if (!CheckDate(*text, true)) return;
     edit->setText(QString::fromStdString(*text));
   }
+  const int groupBy = FlowRep_Rg->ItemIndex() < 0 ? 0 : FlowRep_Rg->ItemIndex();
+  printing::WithForm(FlowRepForm, [&](TFlowRepForm& f) {
+    // The dates as the check normalised them (a leading blank belongs to the date).
+    f.PrintFlowDetail(IsLedger() ? "Trans" : "Io", T(FlowRep_FlowNo1Ed), T(FlowRep_FlowNo2Ed), d1, d2, T(FlowRep_Acno1Ed), T(FlowRep_Acno2Ed), T(FlowRep_GroupsEd), groupBy);
+  });
 }
 
 void TFlowPage::RsDetail_PrnBnClick() {
@@ -150,6 +159,12 @@ void TFlowPage::RsDetail_PrnBnClick() {
   std::string year = T(RsReceipt_YearEd);
   if (!CheckYear(year, true)) return;
   RsReceipt_YearEd->setText(QString::fromStdString(year));
+  const TsEdit* bottom = WindowControl<TsEdit>("Io_Paper_BottomMarginEd");
+  printing::WithForm(RepFlowMnyForm, [&](TRepFlowMnyForm& f) {
+    f.PrintFlowAmounts("Io", year, T(RsReceipt_Acno1Ed), T(RsReceipt_Acno2Ed), T(RsReceipt_FlowNo1Ed),
+                       T(RsReceipt_FlowNo2Ed), bottom ? T(bottom) : "10", T(RsDetail_TitleEd),
+                       RsDetail_NewPageChk->isChecked());
+  });
 }
 
 // ---------------------------------------------------------------------------------------

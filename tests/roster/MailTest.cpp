@@ -115,6 +115,8 @@ TEST_F(RosterMailTest, LedgerRecipientsAndAddressChecks) {
   EXPECT_EQ(sink.Messages().size(), 4u);
   EXPECT_EQ(Memo().find("PASS"), std::string::npos);
   EXPECT_EQ(Memo().find("assword"), std::string::npos);
+  EXPECT_EQ(LogLines("PASS"), 0);
+  EXPECT_EQ(LogLines("assword"), 0);
 }
 
 TEST_F(RosterMailTest, MessageSubjectBodyAndAttachments) {
@@ -200,6 +202,27 @@ TEST_F(RosterMailTest, CashierMemoStatementAndAddressCheck) {
     EXPECT_FALSE(dm->DmQ8_.Active());
   }
   EXPECT_EQ(Recipients(sink), (std::vector<std::string>{"abcd@b.tw"}));
+
+  // The query page's attachment buttons serve the notes page's list.
+  QTemporaryDir dir;
+  const std::string file = dir.path().toStdString() + "/list.txt";
+  {
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("abc");
+  }
+  (*dlg).PickOpen(file).PickOpen(file);
+  QTest::mouseClick(io->findChild<QWidget*>("FlowPgc2_QryTs")->findChild<QPushButton*>("SakMail_AttachBn"), Qt::LeftButton);
+  QTest::mouseClick(io->findChild<QWidget*>("FlowPgc2_QryTs")->findChild<QPushButton*>("SakMail_AttachBn"), Qt::LeftButton);
+  ASSERT_EQ(io->SakMail_AttachList->count(), 2);
+  io->SakMail_AttachList->setCurrentRow(0);
+  QTest::mouseClick(io->findChild<QWidget*>("FlowPgc2_QryTs")->findChild<QPushButton*>("SakMail_ListDelBn"), Qt::LeftButton);
+  ASSERT_EQ(io->SakMail_AttachList->count(), 1);
+  c.Flow_QryMo->setPlainText("select * from Flow where CoNo = '1' and FlowNo = 'A006'");
+  ASSERT_EQ(c.EmailBnClick(), 1);
+  const MimeParts mime(sink.Messages().back().data);
+  ASSERT_EQ(mime.parts.size(), 2u);
+  EXPECT_EQ(PartName(mime.parts[1]), "list.txt");
   io->Tkt_SrcEmailEd->setText("office.example");
   EXPECT_EQ(c.EmailBnClick(), -1);
   EXPECT_EQ(Messages().back(), "請檢查發信人 Email 格式 : [office.example]");
