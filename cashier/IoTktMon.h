@@ -1,16 +1,16 @@
-// Payable notes by month: the notes the company issued (出納別 "付") that fall due in a month
-// and are not voided (cashed ones count), summed per paying bank account (付款行帳號) and due
-// day. No window: the bank-account page writes the sums into the work table TktMon.DB and
-// the accounts' 應付票月計.
+// Payable notes by month: the notes the notes page lists for a month (issued, due in it, not
+// voided, cashed ones counted, narrowed by whatever else the user left on that page), summed
+// per paying bank account (付款行帳號) and due day. No window: the bank-account page writes
+// the sums into the work table TktMon.DB and the accounts' 應付票月計.
 //
-// Cost: one grouped read of the pair's notes in the due-date range.
+// Cost: one walk of the listed notes.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace db {
-class Database;
+class DataSet;
 }
 
 struct TTktDay {
@@ -18,6 +18,5 @@ struct TTktDay {
   double Sum = 0;
 };
 
-// In 付款行帳號, 到期日 order; from and to are the first and last day of the month.
-std::vector<TTktDay> IoPayableNotesByDay(db::Database& data, const std::string& coNo, const std::string& tp,
-                                         const std::string& from, const std::string& to);
+// The listed notes' sums, in 付款行帳號, 到期日 order; the cursor ends on the first note.
+std::vector<TTktDay> IoPayableNotesByDay(db::DataSet& listed);

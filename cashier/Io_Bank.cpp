@@ -349,6 +349,19 @@ void TIoForm::TktMonBnClick() {
   if (Trim(ym).empty()) return;
   TktMonEd->setText(QString::fromStdString(ym));
   TDm& d = *Dm;
+  // The notes page lists the month's payable notes that are not voided; what else the user
+  // left on that page narrows them too.
+  std::string first, last;
+  MonthRange(ym, first, last, "");
+  TktKeyBox->setCurrentIndex(2);  // 到期日;票據號碼
+  TktDayEd->setText(QString::fromStdString(first));
+  TktDay2Ed->setText(QString::fromStdString(last));
+  TktMadeDayEd->clear();
+  TktMadeDay2Ed->clear();
+  TktRg1->SetItemIndex(1);
+  TktRg3->SetItemIndex(2);
+  TktRg4->SetItemIndex(1);
+  if (!TktRg1Click()) return;
   TsTable& mon = PriDm->TktMon_;
   std::string error;
   {
@@ -369,12 +382,18 @@ void TIoForm::TktMonBnClick() {
       if (d.BankAcc_.Active()) d.BankAcc_.First();
     });
     // The rows of every pair go: the table holds one month's count at a time.
-    std::string first, last;
-    MonthRange(ym, first, last, "");
     if (!PriDm->Q_.RunSql(" delete from TktMon ")) error = PriDm->Q_.SqlError();
     // Day rows and 合計 rows in one write of the work table, then each account's month total.
     auto count = [&] {
-      const std::vector<TTktDay> days = IoPayableNotesByDay(d.Data(), CurCoNo, CurTp, first, last);
+      d.Tkt_.DisableControls();
+      std::vector<TTktDay> days;
+      try {
+        days = IoPayableNotesByDay(d.Tkt_);
+      } catch (...) {
+        d.Tkt_.EnableControls();
+        throw;
+      }
+      d.Tkt_.EnableControls();
       std::map<std::string, double> month;
       db::Database& pri = *PriDm->Q_.GetDatabase();
       const std::string insert =

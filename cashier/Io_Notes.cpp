@@ -198,29 +198,16 @@ void TIoForm::BuildNotesPage() {
 bool TIoForm::TktRg1Click() {
   if (!Dm) return false;
   TsTable& reg = Dm->Tkt_;
+  const TTktCriteriaControls controls{TktRg1,       TktRg3,        TktRg4,      TktDayEd,       TktDay2Ed,
+                                      TktMadeDayEd, TktMadeDay2Ed, TktChkDayEd, TktChkDay2Ed,   TktCancelDayEd,
+                                      TktCancelDay2Ed, PayBankAccEd, TktPickEd, TktNoEd,        TktNoEd2,
+                                      TktFlowNoEd,  PayeeEd,       TktAcnoEd,   Tkt_FirmNoEd};
   // The dates first: at the first wrong one the list keeps its selection.
-  for (TsEdit* e : {TktDayEd, TktDay2Ed, TktMadeDayEd, TktMadeDay2Ed, TktChkDayEd, TktChkDay2Ed, TktCancelDayEd,
-                    TktCancelDay2Ed}) {
-    std::string date = EdText(e);
-    if (!CheckDate(date, true)) return false;
-    e->setText(QString::fromStdString(date));
-  }
+  if (!controls.CheckDates()) return false;
   try {
     reg.Close();
     reg.Open();
-    TTktCriteria c;
-    c.direction = TktRg1->ItemIndex();
-    c.cashed = TktRg3->ItemIndex();
-    c.voided = TktRg4->ItemIndex();
-    c.dueFrom = EdText(TktDayEd), c.dueTo = EdText(TktDay2Ed);
-    c.issueFrom = EdText(TktMadeDayEd), c.issueTo = EdText(TktMadeDay2Ed);
-    c.cashedFrom = EdText(TktChkDayEd), c.cashedTo = EdText(TktChkDay2Ed);
-    c.voidFrom = EdText(TktCancelDayEd), c.voidTo = EdText(TktCancelDay2Ed);
-    c.payBankAcc = EdText(PayBankAccEd), c.tick = EdText(TktPickEd);
-    c.noFrom = EdText(TktNoEd), c.noTo = EdText(TktNoEd2), c.flowNo = EdText(TktFlowNoEd);
-    c.payee = EdText(PayeeEd), c.acNo = EdText(TktAcnoEd), c.firmNo = EdText(Tkt_FirmNoEd);
-    c.payeePrefix = true;
-    reg.FilterParts = TktFilterParts(c);
+    reg.FilterParts = TktFilterParts(controls.Read(true));
     const int item = TktKeyBox->currentIndex() >= 0 ? TktKeyBox->currentIndex() : 0;
     reg.SetIndexFieldNames(TktOrderKeys()[item].second);
     TDm::RangeOnPair(reg);

@@ -4,12 +4,12 @@
 // The cashing, in this order:
 //   1. the long-job guard, then the write locks on Tkt.DB and BankAc.DB (in that order);
 //   2. every question and check: the working date V, the due range 起 .. 迄 (asked again
-//      while 迄 < 起), V not before 迄; the notes page's criteria are set and applied, and the
-//      listed notes' sums per paying account and per ledger account are worked out in memory,
-//      with a MsgMo line for a note that lacks either bank-account row (it stays out);
-//   3. one transaction, RulesOn off: the undo of V's earlier cashing voucher, the bank sums
-//      written, the voucher with its 兌付 lines (linked to their notes, which get 兌現日期) and
-//      帳出 lines;
+//      while 迄 < 起), V not before 迄; the notes page's criteria are set and applied;
+//   3. one transaction, RulesOn off: the undo of V's earlier cashing voucher; the listed
+//      notes' sums per paying account and per ledger account (a note that lacks either
+//      bank-account row gets a MsgMo line and stays out, so the voucher balances), written
+//      into the bank rows; the voucher with its 兌付 lines (linked to their notes, which get
+//      兌現日期) and 帳出 lines;
 //   4. after the commit, RulesOn on: OK on the new voucher (its header totals), then the boxes.
 // A cancelled dialog, a refused lock or a failure before the commit changes nothing. Locks,
 // RulesOn, AllowDeleteMaster of IoRelTkt_ and the note window's data sources come back on
@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <map>
 
@@ -243,7 +244,10 @@ void TIoForm::TktDoneBnClick() {
   };
   reopen(bank, "Cono;Tp;" + FldAccNo);
   reopen(bank2, "CoNo;Tp;" + FldAcNo);
-  if (BankAccKeyBox) BankAccKeyBox->setCurrentIndex(0);
+  if (BankAccKeyBox) {
+    QSignalBlocker shown(BankAccKeyBox);  // shows the order only: the cursors above keep theirs
+    BankAccKeyBox->setCurrentIndex(0);
+  }
 
   // The notes: the page's criteria with the due range, payable, uncashed, valid.
   TktDayEd->setText(QString::fromStdString(from));
@@ -257,12 +261,17 @@ void TIoForm::TktDoneBnClick() {
   TktKeyBox->setCurrentIndex(2);  // 到期日;票據號碼
   if (!TktRg1Click()) return;
 
-  // The sums, in memory: a note that lacks either bank-account row is left out.
+  // The sums, in memory: a note that lacks either bank-account row is left out. Read after
+  // the undo, so the notes it un-cashed are listed again.
   std::vector<TDueNote> notes;
   std::map<std::string, double> byAcc, byAcNo;
   bool errors = false;
-  reg.DisableControls();
-  try {
+  auto collect = [&] {
+    reg.DisableControls();
+    struct Enable {
+      TsTable& t;
+      ~Enable() { t.EnableControls(); }
+    } enable{reg};
     for (reg.First(); !reg.Eof(); reg.Next()) {
       TDueNote n{reg.FieldByName(FldTktNo).AsString(), reg.FieldByName(FldLedgerAcNo).AsString(),
                  reg.FieldByName(FldPayBankAccNo).AsString(), reg.FieldByName(FldDueDate).AsString(),
@@ -287,26 +296,18 @@ void TIoForm::TktDoneBnClick() {
       byAcNo[n.acNo] += n.mny;
       notes.push_back(std::move(n));
     }
-  } catch (const std::exception& e) {
-    reg.EnableControls();
-    if (!dynamic_cast<const db::EAbort*>(&e)) ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
-    return;
-  }
-  reg.EnableControls();
-  // Every account a line will name must be in the chart: its look-up then asks nothing.
-  for (const auto* sums : {&byAcNo, &byAcc}) {
-    for (const auto& [key, sum] : *sums) {
-      TsTable& t = sums == &byAcNo ? bank2 : bank;
-      t.FindKey({db::Value(CurCoNo), db::Value(CurTp), db::Value(key)});
-      const std::string acNo = t.FieldByName(FldAcNo).AsString();
-      std::string name;
-      LookupCmd("科目表_[不開窗]以科目查名稱" + acNo, "Io", name);
-      if (!LookupFound(name)) {
-        ui::Dialogs().Message("科目[" + acNo + "] 查不到");
-        return;
+    // Every account a line will name must be in the chart: its look-up then asks nothing.
+    for (const auto* sums : {&byAcNo, &byAcc}) {
+      for (const auto& [key, sum] : *sums) {
+        TsTable& t = sums == &byAcNo ? bank2 : bank;
+        t.FindKey({db::Value(CurCoNo), db::Value(CurTp), db::Value(key)});
+        const std::string acNo = t.FieldByName(FldAcNo).AsString();
+        std::string name;
+        LookupCmd("科目表_[不開窗]以科目查名稱" + acNo, "Io", name);
+        if (!LookupFound(name)) throw std::runtime_error("科目[" + acNo + "] 查不到");
       }
     }
-  }
+  };
 
   // The write: the undo of the earlier voucher, the sums, the new voucher.
   IoTypeRg->SetItemIndex(2);
@@ -318,6 +319,7 @@ void TIoForm::TktDoneBnClick() {
   try {
     RemoveAutoCashing(d);
     reg.Refresh();
+    collect();
     for (bank.First(); !bank.Eof(); bank.Next()) {
       const std::string acc = bank.FieldByName(FldAccNo).AsString();
       const std::string acNo = bank.FieldByName(FldAcNo).AsString();
@@ -498,7 +500,7 @@ void TIoForm::ReCalcIoBnClick() {
         }
         total = Rounded(debit);
       }
-      io.Refresh();
+      // A corrected line has already shown its voucher's new totals in the header (ShowIoTotals).
       auto same = [&io](const std::string& f, double v) { return Rounded(io.FieldByName(f).AsFloat()) == Rounded(v); };
       if (same(FldCash, cash) && same(FldTktMny, notes) && same(FldBankCollectMny, bankSum) && same(FldTotalMny, total))
         continue;

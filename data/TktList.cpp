@@ -9,7 +9,9 @@
 #include "foundation/CompanyLoad.h"
 #include "foundation/ExportSheet.h"
 #include "foundation/MailSettings.h"
+#include "foundation/RadioGroup.h"
 #include "foundation/Util_Fun.h"
+#include "foundation/sTable_Edits.h"
 #include "platform/mail/Mail.h"
 #include "platform/ui/Dialogs.h"
 
@@ -47,6 +49,29 @@ std::string StatePart(const std::string& field, int choice, const std::string& f
 }
 
 }  // namespace
+
+bool TTktCriteriaControls::CheckDates() const {
+  for (TsEdit* e : {dueFrom, dueTo, issueFrom, issueTo, cashedFrom, cashedTo, voidFrom, voidTo}) {
+    std::string date = e->text().toStdString();
+    if (!CheckDate(date, true)) return false;
+    e->setText(QString::fromStdString(date));
+  }
+  return true;
+}
+
+TTktCriteria TTktCriteriaControls::Read(bool payeePrefix) const {
+  auto t = [](const TsEdit* e) { return e->text().toStdString(); };
+  TTktCriteria c;
+  c.direction = direction->ItemIndex();
+  c.cashed = cashed->ItemIndex();
+  c.voided = voided->ItemIndex();
+  c.dueFrom = t(dueFrom), c.dueTo = t(dueTo), c.issueFrom = t(issueFrom), c.issueTo = t(issueTo);
+  c.cashedFrom = t(cashedFrom), c.cashedTo = t(cashedTo), c.voidFrom = t(voidFrom), c.voidTo = t(voidTo);
+  c.payBankAcc = t(payBankAcc), c.tick = t(tick), c.noFrom = t(noFrom), c.noTo = t(noTo), c.flowNo = t(flowNo);
+  c.payee = t(payee), c.acNo = t(acNo), c.firmNo = t(firmNo);
+  c.payeePrefix = payeePrefix;
+  return c;
+}
 
 std::array<std::string, TsTable::kFilterParts> TktFilterParts(const TTktCriteria& c) {
   std::array<std::string, TsTable::kFilterParts> parts{};

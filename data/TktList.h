@@ -21,6 +21,20 @@ struct TTktCriteria {
   bool payeePrefix = false;  // the payee begins with the text (else equals it)
 };
 
+class TsEdit;
+class TsRadioGroup;
+
+// The criteria controls of a notes page, read into TTktCriteria.
+struct TTktCriteriaControls {
+  TsRadioGroup *direction, *cashed, *voided;
+  TsEdit *dueFrom, *dueTo, *issueFrom, *issueTo, *cashedFrom, *cashedTo, *voidFrom, *voidTo;
+  TsEdit *payBankAcc, *tick, *noFrom, *noTo, *flowNo, *payee, *acNo, *firmNo;
+  // The eight dates checked with their messages, in the order due, issue, cashed and void
+  // (from, to), each written back normalised; false at the first wrong one.
+  bool CheckDates() const;
+  TTktCriteria Read(bool payeePrefix) const;
+};
+
 // The register's filter parts, one criterion each, in the order 出納別, 到期日, 兌現, 作廢,
 // 開票日, 付款行帳號, 勾選, 票據號碼, FlowNo, 受款人, 會計科目, 廠商編號 (the 13th empty).
 // Every typed value is quoted, so a quote in it is compared literally.

@@ -2,11 +2,8 @@
 // and its links TktRel_), its filter and order, find by number, the notes list and cheque
 // prints, the account check, the voucher recomputation after a corrected amount, the export
 // and the e-mail of files. The rows' rules are the cashier module's.
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCursor>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,15 +16,12 @@
 #include "data/TktList.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/CompanyLoad.h"
-#include "foundation/ExportSheet.h"
 #include "foundation/MailAttach.h"
-#include "foundation/MailSettings.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable.h"
 #include "ledger/Trans.h"
 #include "ledger/Trans_Widgets.h"
-#include "platform/mail/Mail.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/TkRep.h"
 #include "printing/TktRep.h"
@@ -241,23 +235,13 @@ bool TTransForm::TktFilter() {
     reg.Close();
     reg.Open();
     // 2. The dates in their order; the first refused one stops the filter.
-    for (TsEdit* e : {TktDayEd, TktDay2Ed, TktMadeDayEd, TktMadeDay2Ed, TktChkDayEd, TktChkDay2Ed, TktCancelDayEd,
-                      TktCancelDay2Ed}) {
-      std::string date = Text(e);
-      if (!CheckDate(date, true)) return false;
-      e->setText(QString::fromStdString(date));
-    }
+    const TTktCriteriaControls controls{TktRg1,       TktRg3,        TktRg4,      TktDayEd,       TktDay2Ed,
+                                        TktMadeDayEd, TktMadeDay2Ed, TktChkDayEd, TktChkDay2Ed,   TktCancelDayEd,
+                                        TktCancelDay2Ed, PayBankAccEd, TktPickEd, TktNoEd,        TktNoEd2,
+                                        TktFlowNoEd,  PayeeEd,       TktAcnoEd,   Tkt_FirmNoEd};
+    if (!controls.CheckDates()) return false;
     // 3.
-    TTktCriteria c;
-    c.direction = TktRg1->ItemIndex();
-    c.cashed = TktRg3->ItemIndex();
-    c.voided = TktRg4->ItemIndex();
-    c.dueFrom = Text(TktDayEd), c.dueTo = Text(TktDay2Ed), c.issueFrom = Text(TktMadeDayEd);
-    c.issueTo = Text(TktMadeDay2Ed), c.cashedFrom = Text(TktChkDayEd), c.cashedTo = Text(TktChkDay2Ed);
-    c.voidFrom = Text(TktCancelDayEd), c.voidTo = Text(TktCancelDay2Ed), c.payBankAcc = Text(PayBankAccEd);
-    c.tick = Text(TktPickEd), c.noFrom = Text(TktNoEd), c.noTo = Text(TktNoEd2), c.flowNo = Text(TktFlowNoEd);
-    c.payee = Text(PayeeEd), c.acNo = Text(TktAcnoEd), c.firmNo = Text(Tkt_FirmNoEd);
-    reg.FilterParts = TktFilterParts(c);
+    reg.FilterParts = TktFilterParts(controls.Read(false));
     // 4.
     const int item = TktKeyBox->currentIndex() >= 0 ? TktKeyBox->currentIndex() : 1;
     reg.SetIndexFieldNames(TktOrderKeys()[item].second);

@@ -45,8 +45,11 @@ class IoNotesTest : public IoTest {
     lookups->SetWindows(pickers.get());
     IoTktForm = new TIoTktForm(*dm);
     AddCashCompany("1", "青松", "A", {{"RepTitle", "青松教會"}});
-    for (auto [acNo, name] : {std::pair{"1113", "銀行存款"}, {"2121", "應付票據"}, {"5101", "費用"}})
-      AddRow("Ano.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"科目", acNo}, {"科目名稱", name}});
+    struct Ac {
+      const char *no, *name, *side;
+    };
+    for (const Ac& a : {Ac{"1113", "銀行存款", "借"}, Ac{"2121", "應付票據", "貸"}, Ac{"5101", "費用", "借"}})
+      AddRow("Ano.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"科目", a.no}, {"科目名稱", a.name}, {"正項方", a.side}});
     AddRow("BankAc.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"帳號", "A"}, {"帳戶名稱", "台銀活存"}, {"科目", "1113"}});
     AddRow("BankAc.DB", {{"CoNo", "1"}, {"Tp", "A"}, {"帳號", "P"}, {"帳戶名稱", "應付票據"}, {"科目", "2121"}});
     Show();
@@ -82,7 +85,7 @@ class IoNotesTest : public IoTest {
                const std::string& drCr, std::map<std::string, std::string> more = {}) {
     more.insert({{"CoNo", "1"}, {"Tp", "A"}, {FldIoDate, date}, {FldIoDayNo, std::to_string(dayNo)},
                  {FldIoItemNo, std::to_string(item)}, {FldMnyTp, kind}, {FldMny, std::to_string(mny)},
-                 {FldAcNo, acNo}, {FldDrCr, drCr}});
+                 {FldAcNo, acNo}, {FldDrCr, drCr}, {FldNote, "摘要" + std::to_string(item)}});
     AddRow("IoChkr.DB", more);
   }
   void AddLink(const std::string& no, const std::string& date, int dayNo, int item, double mny,

@@ -290,6 +290,25 @@ TEST_F(IoNotesPageTest, OkAfterAChangedNoteAmount) {
   EXPECT_EQ(dm->TktRel_.FieldByName(FldMny).AsFloat(), 150);
 }
 
+TEST_F(IoNotesPageTest, PayableNotesByMonthAreNarrowedByThePagesCriteria) {
+  Open();
+  Notes();
+  AddNote({.no = "0009", .due = " 1130611", .cashed = " 1130612", .mny = 40, .payee = "ABC 分店"});
+  io->PayeeEd->setText("ABC");
+  io->TktMonEd->setText("11306");
+  io->TktMonBn->click();
+  QApplication::processEvents();
+  Strings rows;
+  auto st = start.folders.Pri().Conn().Prepare(
+      "select \"帳號\" || '|' || \"日期\" || '|' || \"應付票日計\" from TktMon order by 1");
+  while (st->Step()) rows.push_back(st->Column(0).AsString());
+  // 0002 and the cashed 0009 of ABC; 0004 is voided.
+  EXPECT_EQ(rows, (Strings{"A| 1130601|100.0", "A| 1130611|40.0", "A|合計|140.0"}));
+  EXPECT_EQ(io->TktDayEd->text().toStdString(), " 1130601");
+  EXPECT_EQ(io->TktDay2Ed->text().toStdString(), " 1130630");
+  EXPECT_EQ(io->TktKeyBox->currentText().toStdString(), "到期日;票據號碼");
+}
+
 TEST_F(IoNotesPageTest, PageLayout) {
   Open();
   io->resize(kLayoutMaxWidth, kLayoutMaxHeight);

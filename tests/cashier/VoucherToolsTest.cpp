@@ -335,13 +335,13 @@ TEST_F(IoToolsTest, LineNavigatorSavePostsTheHeaderToo) {
 // Each help button shows the help text whose key is its hint.
 TEST_F(IoToolsTest, HelpButtonsShowTheirPagesText) {
   Open();
-  for (const char* key : {"出納憑單", "出納批次", "出納SQL", "出納公司", "出納廠商", "出納發票", "出納餘額表", "出納銀行帳號", "出納日記帳"})
+  for (const char* key : {"出納憑單", "出納批次", "出納SQL", "出納公司", "出納廠商", "出納發票", "出納餘額表", "出納銀行帳號", "出納日記帳", "出納票據"})
     AddRow("Doc.DB", {{"摘要", key}, {"序號", "1"}});
   ShowAll();
   const std::vector<std::pair<std::string, std::string>> buttons{
       {"Cbn3", "出納憑單"}, {"Cbn8", "出納批次"}, {"Cbn10", "出納SQL"},
       {"Cbn14", "出納公司"}, {"Cbn4", "出納廠商"},  {"Cbn11", "出納發票"}, {"Cbn7", "出納餘額表"},
-      {"Cbn13", "出納銀行帳號"}, {"Cbn6", "出納日記帳"}};
+      {"Cbn13", "出納銀行帳號"}, {"Cbn6", "出納日記帳"}, {"Cbn2", "出納票據"}};
   ASSERT_EQ(io->HelpButtons.size(), buttons.size());
   for (const auto& [name, key] : buttons) {
     auto* b = io->findChild<QAbstractButton*>(QString::fromStdString(name));
