@@ -190,6 +190,11 @@ void TFlowRepForm::PrintFlowDetail(const std::string& source, const std::string&
   // 6.
   printing::PrepareReport(Rep);
   Rep.PrintOrPreview(printing::SharedNoPreview());
+  Rep.dataSet = nullptr;
+  for (const auto& c : body->Controls())
+    if (auto* t = dynamic_cast<DbText*>(c.get())) t->dataSet = nullptr;
+  source_.reset();
+  q.Close();
 }
 
 void TFlowRepForm::RepBeforePrint(bool&) {

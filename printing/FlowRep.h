@@ -32,15 +32,14 @@ class TFlowRepForm {
   // counterparty pair, any other by group. No rows (or a refused statement) shows
   // "無資料可印" and writes the statement to the message memo of the window that owns the
   // lines. After a preview the rows are offered as a text file when 列印後存成文字檔 is
-  // ticked.
+  // ticked; DmQ_ is closed afterwards.
   void PrintFlowDetail(const std::string& source, const std::string& flowFrom, const std::string& flowTo,
                        const std::string& dateFrom, const std::string& dateTo, const std::string& acFrom,
                        const std::string& acTo, const std::string& groupsText, int groupBy);
 
+ private:
   // The statement and its values for the kept arguments.
   void Statement(std::string& sql, std::vector<db::Value>& params) const;
-
- private:
   void RepBeforePrint(bool& print);
   void Rep_GroupBeforePrint(bool& print);
   void Rep_BodyBeforePrint(bool& print);

@@ -35,15 +35,14 @@ class TRepFlowMnyForm {
                         const std::string& acTo, const std::string& flowFrom, const std::string& flowTo,
                         const std::string& bottomMarginMm, const std::string& titleText, bool newPagePerFlow);
 
-  // The statement for the source and its values; false for a source that is neither.
-  static bool Statement(const std::string& source, const std::string& year, const std::string& acFrom,
-                        const std::string& acTo, const std::string& flowFrom, const std::string& flowTo,
-                        std::string& sql, std::vector<db::Value>& params);
-
   // The rows of the last print (null before the first).
   TsQuery* FlowMnyQ() const { return FlowMnyQ_.get(); }
 
  private:
+  // The statement for the source and its values; false for a source that is neither.
+  static bool Statement(const std::string& source, const std::string& year, const std::string& acFrom,
+                        const std::string& acTo, const std::string& flowFrom, const std::string& flowTo,
+                        std::string& sql, std::vector<db::Value>& params);
   void FlowMnyRepBeforePrint(bool& print);
   void FlowMnyRep_GroupBeforePrint(bool& print);
   void FlowMnyRep_BodyBeforePrint(bool& print);
