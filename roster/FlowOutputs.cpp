@@ -221,15 +221,18 @@ bool TFlowPage::OpenMemoRows(TsQuery& q, bool sayError) {
     if (sayError) ui::Dialogs().Message("error");
     return false;
   }
+  // The query serves the program's own statements too: only this open takes the user's rules.
   q.UserSql = true;
   q.SetSQL(text);
   try {
     q.Open();
   } catch (const db::EDatabaseError& e) {
+    q.UserSql = false;
     q.Close();
     if (q.LastError() != db::kOnlyReadsMessage) ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
     return false;
   }
+  q.UserSql = false;
   return true;
 }
 

@@ -46,7 +46,7 @@ class RosterPrintTest : public RosterTest {
   }
   void Books() {
     Start();
-    Flow("A001", "王大明", {{"Tel", "02-1111"}, {"Id", "Z1"}, {"Zcode", "100"}, {"City", "台北市"}, {"Road", "中山路1號"}});
+    Flow("A001", "王大明", {{"Tel", "02-1111"}, {"Id", "Z1"}, {"Chk", "T"}, {"Zcode", "100"}, {"City", "台北市"}, {"Road", "中山路1號"}});
     Flow("A002", "李小華", {{"Tel", "02-2222"}, {"Id", "Z2"}, {"Zcode", "200"}, {"City", "基隆市"}, {"Road", "仁愛路2號"}});
     Flow("A003", "張三", {{"Tel", "02-3333"}, {"Id", "Z3"}, {"Zcode", "300"}, {"City", "新竹市"}, {"Road", "東門街3號"}});
   }
@@ -139,6 +139,14 @@ TEST_F(RosterPrintTest, CashierPrintsTheMemoStatementsRows) {
   EXPECT_TRUE(Has(text, "張三 02-3333 A003")) << text;
   EXPECT_FALSE(Has(text, "王大明")) << text;
   EXPECT_FALSE(dm->DmQ_.Active());
+  // The module's query takes the program's own writes again afterwards.
+  Click("Flow_ClearChkBn");
+  {
+    db::Table t(base->dbm, "Flow.DB");
+    t.Open();
+    ASSERT_TRUE(t.Locate("FlowNo", {db::Value("A001")}));
+    EXPECT_EQ(t.FieldByName("Chk").AsString(), "");
+  }
   const size_t prints = Prints();
   c.Flow_QryMo->setPlainText("delete from Flow");
   Click("Flow_QryRepBn");
