@@ -403,7 +403,7 @@ void TIoForm::TktModifiedBnClick() {
 
 void TIoForm::Tkt_ExcelBnClick() {
   if (!Dm) return;
-  TJobGuard guard(this, "產生 Excel");
+  TJobGuard guard(this, "票據");
   if (!guard.Started()) return;
   ExportTktList(Dm->Tkt_, ExcelRg->CurrentText(), [&guard](const std::string& text) { guard.Progress(text); });
 }
@@ -411,7 +411,7 @@ void TIoForm::Tkt_ExcelBnClick() {
 void TIoForm::Tkt_EmailBnClick() {
   std::string caption;
   {
-    TJobGuard guard(this, "Email");
+    TJobGuard guard(this, "票據");
     if (!guard.Started()) return;
     MailTktList(EdText(Tkt_SrcEmailEd), EdText(Tkt_TrgEmailEd), mailattach::Paths(*SakMail_AttachList),
                 "[" + CurCoNo + CurTp + "] ",

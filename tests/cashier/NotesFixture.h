@@ -44,7 +44,7 @@ class IoNotesTest : public IoTest {
     pickers = std::make_unique<TPickers>(*lookups, TPickers::LeadingOnly{});
     lookups->SetWindows(pickers.get());
     IoTktForm = new TIoTktForm(*dm);
-    AddCashCompany("1", "青松", "A", {{"RepTitle", "青松教會"}});
+    AddCashCompany("1", "青松", "A", {{"RepTitle", "青松教會"}, {"RepFoot", "製表：出納組"}});
     struct Ac {
       const char *no, *name, *side;
     };

@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -175,8 +177,59 @@ TEST_F(IoNotesPageTest, PrintsUseTheSharedFormsWithTheCashierFooter) {
   const report::PageModel& list = TktRepForm->TktRep.Model();
   ASSERT_EQ(list.pages.size(), 1u);
   EXPECT_EQ(list.pages[0].FindControl("TktRep_SumLb")->text, "700");
+  QProcess text;
+  text.start("pdftotext", {"-layout", pdf.filePath("list.pdf"), "-"});
+  text.waitForFinished(30000);
+  const std::string listText = QString::fromUtf8(text.readAllStandardOutput()).toStdString();
+  EXPECT_NE(listText.find("製表：出納組"), std::string::npos) << listText;
   delete TkRepForm;
   TkRepForm = nullptr;
+  delete TktRepForm;
+  TktRepForm = nullptr;
+}
+
+// The shared forms print or preview by the ledger window's 直接列印 box whichever window prints.
+TEST_F(IoNotesPageTest, PrintOrPreviewFollowsTheLedgerWindowsBox) {
+  struct LedgerBox : printing::TRepHost {
+    bool noPreview = false;
+    bool HostNoPreview() const override { return noPreview; }
+    std::string HostRepTitle() const override { return {}; }
+    std::string HostRepFoot() const override { return {}; }
+    std::string HostPaperName() const override { return "A4"; }
+    void HostMsg(const std::string&) override {}
+    void HostCaption(const std::string&) override {}
+    bool HostPrnDate() const override { return false; }
+  } ledger;
+  Open();
+  AddNote({.no = "0098", .due = " 1130605", .mny = 300});
+  QTemporaryDir pdf;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf.filePath("list.pdf"));
+  TktRepForm = new TTktRepForm;
+  TktRepForm->TktRep.SetPrinter(&printer);
+  printing::TRepHost* before = printing::LedgerRepHost();
+  printing::InstallLedgerRepHost(&ledger);
+  for (const bool noPreview : {true, false}) {
+    ledger.noPreview = noPreview;
+    io->Io_noPreviewChk->setChecked(!noPreview);
+    bool previewed = false, returned = false;
+    // Looks for the preview every few milliseconds until the click has returned.
+    std::function<void()> look = [&] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        previewed = true;
+        d->reject();
+      } else if (!returned) {
+        QTimer::singleShot(5, look);
+      }
+    };
+    QTimer::singleShot(0, look);
+    io->TktPrnBn->click();
+    returned = true;
+    QTest::qWait(50);  // the last look runs before look goes
+    EXPECT_EQ(previewed, !noPreview) << noPreview;
+  }
+  printing::InstallLedgerRepHost(before);
   delete TktRepForm;
   TktRepForm = nullptr;
 }
