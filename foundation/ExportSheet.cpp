@@ -64,6 +64,10 @@ void TExportSheet::Titles(const std::string& title, const std::string& second) {
   Line("");
 }
 
+void TExportSheet::TextLine(const std::string& text) {
+  if (kind_ == Kind::Csv) Line(text);
+}
+
 void TExportSheet::Headers(const std::vector<std::string>& headers) {
   if (kind_ == Kind::Workbook) {
     for (size_t i = 0; i < headers.size(); ++i) excel_.SetCell(CellName(3, static_cast<int>(i) + 1), "'" + headers[i]);
@@ -90,7 +94,7 @@ std::string TExportSheet::CsvLine(const std::vector<Value>& values) {
 
 void TExportSheet::Row(const std::vector<Value>& values) {
   if (kind_ == Kind::Workbook) {
-    const int row = 5 + rows_;
+    const int row = FirstDataRow + rows_;
     for (size_t i = 0; i < values.size(); ++i) {
       const Value& v = values[i];
       if (v.text.empty()) continue;  // a blank field is an empty cell
@@ -139,6 +143,7 @@ bool RunListExport(const TListExport& job, const std::function<void(TExportSheet
   if (!sheet.Open(name)) return false;
   if (TExcelFile* x = sheet.Excel())
     for (const auto& [column, width] : job.widths) x->SetColumnWidth(column, width);
+  sheet.FirstDataRow = job.firstDataRow;
   sheet.Titles(job.title, job.second);
   sheet.Headers(job.headers);
   sheet.OnRow = job.onRow;

@@ -33,6 +33,9 @@ class TExportSheet {
   std::string Extension() const { return IsCsv() ? ".csv" : ".xlsx"; }
   // CSV: every value is followed by a comma, the last one too.
   bool TrailingComma = false;
+  // Workbook: the sheet row of the first data row (the roster list starts right below its
+  // column titles, in row 4).
+  int FirstDataRow = 5;
 
   // base + "_NN" + extension for the first NN from 01 to last whose file does not exist yet
   // (last when they all do). One file test per number tried.
@@ -45,6 +48,9 @@ class TExportSheet {
   TExcelFile* Excel() { return kind_ == Kind::Workbook ? &excel_ : nullptr; }
 
   void Titles(const std::string& title, const std::string& second);
+  // CSV: one line of plain text (between the titles and the column titles, say); the
+  // workbook kinds have no place for it and leave it out.
+  void TextLine(const std::string& text);
   void Headers(const std::vector<std::string>& headers);
   void Row(const std::vector<Value>& values);
   int RowsWritten() const { return rows_; }
@@ -86,6 +92,7 @@ struct TListExport {
   std::string second = ExportSecondLine();
   std::vector<std::string> headers;
   std::vector<std::pair<std::string, double>> widths;  // workbook column widths
+  int firstDataRow = 5;                                // workbook: see TExportSheet::FirstDataRow
   std::function<void(int rows)> onRow;
 };
 

@@ -36,6 +36,8 @@
 #include "foundation/sTable_Edits.h"
 #include "foundation/sTable_Grid.h"
 #include "platform/ui/Dialogs.h"
+#include "printing/RepForm.h"
+#include "printing/RepU.h"
 #include "ledger/Trans_Widgets.h"
 
 TTransForm* TransForm = nullptr;
@@ -386,6 +388,13 @@ void TTransForm::BuildCompanyPage() {
   auto* phrases = new QHBoxLayout;
   lay->addLayout(phrases, 2);
   phrases->addWidget(GridBox(page, "片語", PhraseDg, "PhraseDg", PhraseDn, "PhraseDn", ds(&TAcDm::PhraseDs)), 1);
+  PhrasePrnBn = Button(page, "PhrasePrnBn", "列印");
+  phrases->addWidget(PhrasePrnBn, 0, Qt::AlignTop);
+  connect(PhrasePrnBn, &QPushButton::clicked, this, [this] { PhrasePrnBnClick(); });
+}
+
+void TTransForm::PhrasePrnBnClick() {
+  printing::WithForm(RepUForm, [](TRepUForm& f) { f.PrintList("片語"); });
 }
 
 void TTransForm::BuildPasswordPage() {

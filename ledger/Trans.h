@@ -200,6 +200,9 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // 刪除附加檔: removes that list's selected item; nothing without a selection.
   void SakMail_ListDelBnClick(QListWidget* list = nullptr);
   void SumPgcChange();
+  // 列印 of the company page's phrase list.
+  QPushButton* PhrasePrnBn = nullptr;
+  void PhrasePrnBnClick();
   void RptTp_EditChkClick();
 
   // ---- Company switch (Trans_Company.cpp) ----

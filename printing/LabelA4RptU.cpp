@@ -38,8 +38,8 @@ TLabelA4RptForm::TLabelA4RptForm() {
 
 TLabelA4RptForm::~TLabelA4RptForm() = default;
 
-void TLabelA4RptForm::PrintLabels(const std::string& sourceName) {
-  if (!rows_.Choose(sourceName)) return;
+void TLabelA4RptForm::PrintLabels(const std::string& sourceName, db::DataSet* rows) {
+  if (!rows_.Choose(sourceName, rows)) return;
   printing::TKeepRow keep(*rows_.Data());
   printing::PrepareReport(LabelA4Rep);
   LabelA4Rep.PrintOrPreview(printing::SharedNoPreview());

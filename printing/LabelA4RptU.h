@@ -21,7 +21,7 @@ class TLabelA4RptForm {
   report::Report LabelA4Rep{"LabelA4Rep"};
 
   // As TLabelRptForm::PrintLabels, every row of the source (no code bound).
-  void PrintLabels(const std::string& sourceName);
+  void PrintLabels(const std::string& sourceName, db::DataSet* rows = nullptr);
 
  private:
   void LabelA4RepBeforePrint(bool& print);

@@ -8,10 +8,12 @@
 
 namespace printing {
 
-bool TLabelRows::Choose(const std::string& sourceName) {
+bool TLabelRows::Choose(const std::string& sourceName, db::DataSet* rows) {
   ds_ = nullptr;
   if (!Dm) return false;
-  if (sourceName == "Qry1_") {
+  if (rows) {
+    ds_ = rows;
+  } else if (sourceName == "Qry1_") {
     Dm->Qry1_.OpenIfClosed();
     ds_ = &Dm->Qry1_;
   } else {

@@ -13,9 +13,10 @@ namespace printing {
 
 class TLabelRows {
  public:
-  // "Qry1_" the query result, any other text the roster; opened when closed. False when
-  // there is no data module.
-  bool Choose(const std::string& sourceName);
+  // "Qry1_" the query result, any other text the roster; opened when closed. rows, when
+  // given, are taken instead (the cashier's own statement, open). False when there is no
+  // data module.
+  bool Choose(const std::string& sourceName, db::DataSet* rows = nullptr);
   db::DataSet* Data() const { return ds_; }
 
   // Report start: the first row, and the first request for data takes it as it is.

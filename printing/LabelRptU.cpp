@@ -43,8 +43,8 @@ TLabelRptForm::TLabelRptForm() {
 
 TLabelRptForm::~TLabelRptForm() = default;
 
-void TLabelRptForm::PrintLabels(const std::string& sourceName) {
-  if (!rows_.Choose(sourceName)) return;
+void TLabelRptForm::PrintLabels(const std::string& sourceName, db::DataSet* rows) {
+  if (!rows_.Choose(sourceName, rows)) return;
   printing::TKeepRow keep(*rows_.Data());
   printing::PrepareReport(LabelRep);
   LabelRep.PrintOrPreview(printing::SharedNoPreview());

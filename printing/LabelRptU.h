@@ -20,10 +20,10 @@ class TLabelRptForm {
 
   report::Report LabelRep{"LabelRep"};
 
-  // sourceName "Qry1_" prints the roster query result, any other text the roster, from its
-  // first row; print straight away or preview by the ledger window's 直接列印 box. The
+  // sourceName "Qry1_" prints the roster query result, any other text the roster (rows, when
+  // given, those rows), from its first row; print straight away or preview by the ledger window's 直接列印 box. The
   // source ends on the row it stood on.
-  void PrintLabels(const std::string& sourceName);
+  void PrintLabels(const std::string& sourceName, db::DataSet* rows = nullptr);
 
  private:
   void LabelRepBeforePrint(bool& print);

@@ -80,7 +80,7 @@ void TRepUForm::Reset() {
   data_ = nullptr;
 }
 
-void TRepUForm::PrintList(const std::string& kind) {
+void TRepUForm::PrintList(const std::string& kind, db::DataSet* rows) {
   // 1.
   kind_ = kind;
   Reset();
@@ -131,7 +131,9 @@ void TRepUForm::PrintList(const std::string& kind) {
     field(4, "City", 450, 98);
     field(5, "Road", 550, width - 550);
     const printing::TRepHost* ledger = printing::LedgerOrCurrentRepHost();
-    if (query && ledger && ledger->HostFlowQryMultiPc()) {
+    if (query && rows) {
+      data_ = rows;
+    } else if (query && ledger && ledger->HostFlowQryMultiPc()) {
       data_ = &Dm->Qry1_;
     } else {
       data_ = &Dm->Flow_;

@@ -28,8 +28,9 @@ class TRepUForm {
 
   // Sets the list up for the kind and prints straight away or previews by the ledger
   // window's 直接列印 box; a kind outside the four prints nothing. The data set walked
-  // ends on the row it stood on.
-  void PrintList(const std::string& kind);
+  // ends on the row it stood on. rows, when given, are the query list's rows (the cashier's
+  // own statement) in place of the ledger's query result or the roster.
+  void PrintList(const std::string& kind, db::DataSet* rows = nullptr);
 
  private:
   void RepBeforePrint(bool& print);

@@ -80,21 +80,21 @@ long long CodeNumber(const std::string& code) {
   return n;
 }
 
+}  // namespace
+
 // The debit mark of the books ("借", or "D" in imported entries).
-bool IsDebit(const std::string& drCr) {
+bool TFlowPage::IsDebit(const std::string& drCr) {
   const std::string t = Trim(drCr);
   return t == "借" || t == "D";
 }
 
-double ByRule(int rule, double d, double c) {
+double TFlowPage::ByRule(int rule, double d, double c) {
   switch (rule) {
     case 0: return d - c;
     case 1: return c - d;
     default: return c + d;
   }
 }
-
-}  // namespace
 
 // Items of the key box: sort key, and the field the roster filter compares in the ledger
 // and the cashier window (the ledger's address compares City followed by Road).
@@ -200,6 +200,7 @@ TFlowPage::TFlowPage(QWidget* window, QWidget* flowTs, Kind kind) : QObject(wind
     nav->addWidget(Flow_CalcBn);
   }
   nav->addStretch(1);
+  BuildDataOutputs(nav);
 
   FlowDg = new TsDbGrid(data);
   FlowDg->setObjectName(ledger ? "FlowDg" : "IoFlowDg");
@@ -288,6 +289,7 @@ TFlowPage::TFlowPage(QWidget* window, QWidget* flowTs, Kind kind) : QObject(wind
 
   BuildRenamePages();
   BuildQueryPage();
+  BuildStatsPage();
   if (ledger) LeaveQueryMode = [this] { Flow_UnQryBnClick(); };
 
   if (Dm) {

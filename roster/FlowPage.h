@@ -15,6 +15,8 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -25,6 +27,7 @@ class TsDbGrid;
 class TsDbNavigator;
 class TsEdit;
 class TsRadioGroup;
+class TsQuery;
 class TsTable;
 
 namespace db {
@@ -142,6 +145,55 @@ class TFlowPage : public QObject {
   bool Flow_CalcBnClick();
   void Flow_Utf8BnClick();
 
+  // ---- Outputs of the selection (FlowOutputs.cpp, FlowMail.cpp) and the statistics page
+  // 統計列印 (FlowStats.cpp). Window values the outputs read are found in the window by
+  // name: ExcelRg, Tkt_SrcEmailEd and the notes page's SakMail_AttachList (cashier),
+  // Io_Paper_BottomMarginEd (cashier), AdrsRpt_PaperRg (the ledger window's). ----
+  QPushButton *FlownoPrnBn, *FlowNo_ExcelBn;  // 清單列印 / 名單, 清單Excel / Excel
+  QPushButton *Flow_QryRepBn, *FlowLabelRptBn, *AdrsToTextBn, *EmailBn;
+  QPushButton* Flow_QryCsvBn = nullptr;           // ledger: 清單 CSV
+  QCheckBox* Flow_PrnSqlChk = nullptr;            // cashier: 標籤列印時 採用自訂SQL
+  QPushButton* FLow_ChkMailBn = nullptr;          // cashier: 檢查email格式
+  QListWidget* SakMail_AttachList = nullptr;      // ledger: the query page's own list
+  QPushButton *SakMail_AttachBn, *SakMail_ListDelBn;
+  TsEdit *FlowRep_Date1Ed, *FlowRep_Date2Ed;      // FlowRep_AcDate1Ed.. / FlowRep_IoDate1Ed..
+  TsEdit *FlowRep_FlowNo1Ed, *FlowRep_FlowNo2Ed, *FlowRep_Acno1Ed, *FlowRep_Acno2Ed, *FlowRep_GroupsEd;
+  TsRadioGroup* FlowRep_Rg;
+  QCheckBox* FlowAc2TextChk;
+  QPushButton *FlowAcChkrRepBn, *AcChkr_to_FlowBn, *Flow_Fill_AcChkr_GroupsBn;
+  // Cashier: the annual amounts-by-counterparty list.
+  TsEdit *RsReceipt_YearEd = nullptr, *RsReceipt_Acno1Ed = nullptr, *RsReceipt_Acno2Ed = nullptr;
+  TsEdit *RsReceipt_FlowNo1Ed = nullptr, *RsReceipt_FlowNo2Ed = nullptr, *RsDetail_TitleEd = nullptr;
+  QCheckBox* RsDetail_NewPageChk = nullptr;
+  QPushButton* RsDetail_PrnBn = nullptr;
+
+  void FlownoPrnBnClick();
+  void Flow_QryRepBnClick();
+  void FlowLabelRptBnClick();
+  void AdrsToTextBnClick();
+  // The file written ("" when nothing was).
+  std::string Flow_QryCsvBnClick();
+  void FlowNo_ExcelBnClick();
+  // The messages sent; -1 when the run did not start.
+  int EmailBnClick();
+  void SakMail_AttachBnClick();
+  void SakMail_ListDelBnClick();
+  void FLow_ChkMailBnClick();
+  void FlowAcChkrRepBnClick();
+  void RsDetail_PrnBnClick();
+  void AcChkr_to_FlowBnClick();
+  void Flow_Fill_AcChkr_GroupsBnClick();
+  // Ledger: the grid shows the read-only SQL result (Qry1_) / the local query's hits.
+  bool InSqlMode() const;
+  bool InLocalQueryMode() const;
+  // The amount rule on debit and credit totals; the debit mark of the books ("借" or "D").
+  static double ByRule(int rule, double d, double c);
+  static bool IsDebit(const std::string& drCr);
+  // 檢查email格式's rewrite: every full-width at sign becomes "@".
+  static std::string HalfWidthAt(const std::string& address);
+  // The ledger page: the cashier's label print takes its paper choice.
+  static inline TFlowPage* LedgerPage = nullptr;
+
   // Grid, navigator, the roster's before-post rule and the entries' data source back in
   // place after a loop; also after an error.
   void RestoreAfterLoop(std::function<void(db::DataSet&)> beforePost);
@@ -160,6 +212,15 @@ class TFlowPage : public QObject {
   void OpenOnPair();
   static void ShowingErrors(const std::function<void()>& job);
   void BuildQueryPage();
+  void BuildDataOutputs(QLayout* row);
+  void BuildQueryOutputs(QWidget* page, QLayout* column, QLayout* selfTop);
+  void BuildStatsPage();
+  template <class T>
+  T* WindowControl(const char* name) const;
+  db::DataSet* ShownRows();
+  bool OpenMemoRows(TsQuery& q, bool sayError);
+  double SqlRowAmount();
+  QListWidget* AttachList() const;
   bool EntryPasses(const std::string& date, double amount, const std::string& acNo) const;
 
   QWidget* window_;

@@ -52,11 +52,6 @@ double Number(const TsEdit* e) {
   return end && *end == '\0' ? v : 0;
 }
 
-bool IsDebit(const std::string& drCr) {
-  const std::string t = Trim(drCr);
-  return t == "借" || t == "D";
-}
-
 int CompareBig5(const std::string& a, const std::string& b) { return codec::Utf8ToBig5(a).compare(codec::Utf8ToBig5(b)); }
 
 // A text as an SQL literal, its quotes doubled.
@@ -171,6 +166,7 @@ void TFlowPage::BuildQueryPage() {
     EmailMo->setObjectName("EmailMo");
     EmailMo->setMaximumHeight(60);
     right->addWidget(EmailMo);
+    BuildQueryOutputs(page, right, nullptr);
     connect(Flow_QryBn, &QPushButton::clicked, this, [this] { ShowingErrors([this] { Flow_QryBnClick(); }); });
     connect(Flow_UnQryBn, &QPushButton::clicked, this, [this] { Flow_UnQryBnClick(); });
     connect(Flow_RunSqlBn, &QPushButton::clicked, this, [this] { Flow_RunSqlBnClick(); });
@@ -187,6 +183,7 @@ void TFlowPage::BuildQueryPage() {
     sl->addLayout(top);
     Flow_QryMo->setParent(self);
     sl->addWidget(Flow_QryMo, 1);
+    BuildQueryOutputs(page, right, top);
     right->addStretch(1);
     connect(FlowSqlBn, &QPushButton::clicked, this, [this] { FlowSqlBnClick(); });
   }
@@ -328,6 +325,13 @@ int TFlowPage::Flow_QryBnClick() {
   if (!Dm || !IsLedger()) return -1;
   if (!ReadFlowQueryCriteria()) return -1;
   if (EmailMo) EmailMo->clear();
+  // The local query takes over from an SQL run: the outputs then take its hits.
+  if (FlowQry_MultiPcChk) FlowQry_MultiPcChk->setChecked(false);
+  Dm->Qry1_.Close();
+  Dm->Qry2_.Close();
+  Dm->Ds1.SetDataSet(nullptr);
+  Dm->Ds2.SetDataSet(nullptr);
+  BindPlain();
   int hits = 0;
   {
     TJobGuard guard(window_, "單機查詢");

@@ -302,6 +302,9 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       "PrnFlow_AdrsLenEd", "PrnFlowGroupsEd", "PrnFlow_AcDate1Ed", "PrnFlow_AcDate2Ed", "PrnFlow_AcNo1Ed",
       "PrnFlow_AcNo2Ed", "PrnFlow_Mny1Ed", "PrnFlow_Mny2Ed", "PrnFlow_MonMny1Ed", "PrnFlow_MonMny2Ed",
       "Flow_PrnChkOnly", "PrnFlowGroupsChk", "FlowQry_MultiPcChk", "PrnFlowPrnRg",
+      // The roster statistics page's ranges, grouping and text-file box.
+      "FlowRep_AcDate1Ed", "FlowRep_AcDate2Ed", "FlowRep_FlowNo1Ed", "FlowRep_FlowNo2Ed", "FlowRep_Acno1Ed",
+      "FlowRep_Acno2Ed", "FlowRep_GroupsEd", "FlowRep_Rg", "FlowAc2TextChk",
       // The cashier pick's date switch and the offsets panel's boxes.
       "IoPickDateChk", "PaidRec_EditChk", "AcInv_EditChk", "EraseRep_AllAcNoChk",
       // The journal page's view, filter and edit controls, the chart page's and its copy's.
