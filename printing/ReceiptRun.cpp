@@ -98,7 +98,8 @@ std::string LastPrefixReceiptNo(db::Database& data, const std::string& coNo, con
   // The index CoNo;Tp;ReceiptNo walks down from the top; numbers of the year series above
   // the highest prefix number are passed over.
   db::Query q(data,
-              "select ReceiptNo from AcChkr.DB where CoNo = :c and Tp = :t and length(ReceiptNo) = 8 "
+              "select ReceiptNo from AcChkr.DB where CoNo = :c and Tp = :t and ReceiptNo > '' and "
+              "length(ReceiptNo) <> 10 "
               "order by CoNo desc, Tp desc, ReceiptNo desc limit 1");
   q.Params()[0].SetValue(db::Value(coNo));
   q.Params()[1].SetValue(db::Value(tp));

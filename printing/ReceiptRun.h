@@ -5,8 +5,9 @@
 // Number forms:
 //   prefix + serial  two characters and "%6.6d", 8 characters (layout A, the narrow layout)
 //   year + serial    "%4.4d%6.6d", 10 characters (the two-copy layout, the page's proposal)
-// The two series are kept apart: the last prefix number is the highest number of exactly 8
-// characters, the year proposal reads numbers of exactly 10.
+// The two series are kept apart: the last prefix number is the highest number that is not of
+// the year form's 10 characters (8, or 6 with the empty prefix of a first run), the year
+// proposal reads numbers of exactly 10.
 //
 // A print command and its report runs:
 //   BeginCommand(direct)  run count 0, nothing gathered
@@ -76,7 +77,7 @@ std::string ReceiptText(const std::string& edit);
 bool ReceiptUsbPrinter();
 
 // ---- Number look-ups on the entries of a company and account set ----
-// The highest ReceiptNo of 8 characters; "" when none.
+// The highest ReceiptNo that is not of 10 characters; "" when none.
 std::string LastPrefixReceiptNo(db::Database& data, const std::string& coNo, const std::string& tp);
 
 // ---- Print-run state ----

@@ -130,6 +130,9 @@ TEST_F(ReceiptRunTest, AskLastNumberCancelledOrConfirmed) {
 TEST_F(ReceiptRunTest, TheTwoSeriesAreKeptApart) {
   // An empty book: no prefix number, the year series starts at 000001.
   EXPECT_EQ(printing::LastPrefixReceiptNo(Data(), "1", "A"), "");
+  // The first run's numbers have the empty prefix.
+  Gift("20220105", 9, "009", 100, "000007", "20220110", "Y");
+  EXPECT_EQ(printing::LastPrefixReceiptNo(Data(), "1", "A"), "000007");
   std::string next;
   ASSERT_TRUE(NextYearReceiptNo(Data(), "1", "A", 2023, next));
   EXPECT_EQ(next, "2023000001");
