@@ -95,6 +95,10 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // The donation receipts' boxes and edits, by name.
   bool HostReceiptChecked(const std::string& box) const override;
   std::string HostReceiptText(const std::string& edit) const override;
+  // Lists, labels and counterparty reports.
+  std::string HostPaperRgText() const override;
+  bool HostFlowQryMultiPc() const override;
+  bool HostFlowAc2Text() const override;
 
   // Hooks the later subsystems fill; until then they do nothing (the SQL console's button
   // stays disabled while QryFormHook is empty).

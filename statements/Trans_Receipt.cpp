@@ -27,6 +27,8 @@
 #include "platform/sheet/Sheet.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/ReceiptRepA.h"
+#include "printing/RepFlowMny.h"
+#include "printing/RepForm.h"
 
 using namespace transui;
 
@@ -45,25 +47,6 @@ QCheckBox* NamedCheck(QWidget* parent, const char* name, const char* caption, bo
 
 bool AllDigits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
-}
-
-// A form variable for one command: made when there is none, and when made here released
-// afterwards with its reference cleared.
-template <class Form, class Fn>
-void WithForm(Form*& form, Fn print) {
-  const bool made = form == nullptr;
-  if (made) form = new Form;
-  struct Release {
-    Form*& f;
-    bool made;
-    ~Release() {
-      if (made) {
-        delete f;
-        f = nullptr;
-      }
-    }
-  } release{form, made};
-  print(*form);
 }
 
 // The current index of a table and, on the way out, that index back without a range.
@@ -288,7 +271,7 @@ void TTransForm::RsReceiptBnClick() {
       case TReceiptLayout::TwoCopy:
         break;
       case TReceiptLayout::A:
-        WithForm(ReceiptRepAForm, [&](printing::TReceiptRepAForm& f) {
+        printing::WithForm(ReceiptRepAForm, [&](printing::TReceiptRepAForm& f) {
           f.PrintAnnualReceipts(acno1, acno2, flow1, flow2, year, groupsText, layoutIndex);
         });
         break;
@@ -320,6 +303,18 @@ void TTransForm::RsDetail_PrnBnClick() {
   std::string year = Text(RsReceipt_YearEd);
   if (!CheckYear(year, true)) return;
   SetText(RsReceipt_YearEd, year);
+  auto* bottom = Ctl<QLineEdit>("Paper_BottomMarginEd");
+  auto* title = Ctl<QLineEdit>("RsDetail_TitleEd");
+  printing::UsingRepHost host(this);
+  try {
+    printing::WithForm(RepFlowMnyForm, [&](TRepFlowMnyForm& f) {
+      f.PrintFlowAmounts("Ac", year, Text(RsReceipt_Acno1Ed), Text(RsReceipt_Acno2Ed), Text(RsReceipt_FlowNo1Ed),
+                         Text(RsReceipt_FlowNo2Ed), bottom ? Text(bottom) : std::string(),
+                         title ? Text(title) : std::string(), RsDetail_NewPageChk->isChecked());
+    });
+  } catch (const std::exception& e) {
+    if (!dynamic_cast<const db::EAbort*>(&e)) ShowWhenUnlocked(e.what());
+  }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "foundation/PaperSet.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/RepSettings.h"
+#include "printing/RepFlowMny.h"
 #include "printing/RepHost.h"
 #include "tests/fixtures/LayoutCheck.h"
 #include "tests/fixtures/SheetReadBack.h"
@@ -286,4 +287,18 @@ TEST_F(ReceiptPageTest, TheNextRunFindsTheStamps) {
   const std::string rows = PythonCsv(csv);
   EXPECT_NE(rows.find("=\"000001\"|=\"0012\"|=\"王小明\"|1,250|"), std::string::npos) << rows;
   EXPECT_NE(rows.find("=\"000002\"|=\"0013\"|=\"李大華\"|500|"), std::string::npos) << rows;
+}
+
+TEST_F(ReceiptPageTest, PerDonorAmountsPrintTheYearWrittenBack) {
+  OpenReceipts();
+  PrintToPdf();
+  Ed("RsReceipt_YearEd")->setText("112");
+  Click(Bn("RsDetail_PrnBn"));
+  EXPECT_EQ(TextOf("RsReceipt_YearEd"), " 112");
+  ASSERT_EQ(pdfs.size(), 1u);
+  const std::string pdf = report_test::PdfToText(pdfs[0]);
+  EXPECT_NE(pdf.find("年度流量明細表"), std::string::npos) << pdf;
+  EXPECT_NE(pdf.find("王小明"), std::string::npos) << pdf;
+  EXPECT_NE(pdf.find("李大華"), std::string::npos) << pdf;
+  EXPECT_EQ(RepFlowMnyForm, nullptr);  // made for the print and released
 }
