@@ -211,21 +211,24 @@ TEST_F(ReceiptRepATest, PreviewThenPrintShowsTheSameNumbersAndOnlyThePrintStamps
   Gift("20230301", 1, "001", 100);
   Gift("20230302", 2, "002", 200);
   host.noPreview = false;
-  ShowNumbers("000000");
-  std::vector<std::string> previewNumbers;
+  host.boxes["ReceiptNoChk"] = true;
+  (*dlg).Type("000000");
+  printing::TReceiptRepAForm form;
   std::string stampsWhilePreviewing;
   QTimer::singleShot(0, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<report::PreviewDialog*>(w); d && d->isVisible()) {
+        models.push_back(form.Rep.Model());
         stampsWhilePreviewing = Stamp(1) + "," + Stamp(2);
         d->findChild<QPushButton*>("PrintBn")->click();
         d->findChild<QPushButton*>("CloseBn")->click();
       }
   });
-  (*dlg).Type("000000");
-  printing::TReceiptRepAForm form;
-  form.Rep.afterPreview = nullptr;
   form.PrintAnnualReceipts("", "", "0", "z", "2023", "", 0);
+  models.push_back(form.Rep.Model());
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(Texts("ReceiptNoLb", 0), (Strings{"000001", "000002"}));
+  EXPECT_EQ(Texts("ReceiptNoLb", 1), (Strings{"000001", "000002"}));
   EXPECT_EQ(stampsWhilePreviewing, "||,||");
   EXPECT_EQ(form.Run.ReceiptRunCount, 2);
   ASSERT_EQ(pdfs.size(), 1u);  // the preview run is no printer run
