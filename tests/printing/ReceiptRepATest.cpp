@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QDir>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -157,6 +159,9 @@ TEST_F(ReceiptRepATest, NoNumbersYetStartsAtOneAndConfirmsSixZeros) {
 }
 
 TEST_F(ReceiptRepATest, NumbersFollowTheHighestInDonorOrderAndSkipWhoGetsNone) {
+  Settings("SubTitle=奉獻證明書\nLicense=內政部立案 第 123 號\nFoot=感謝您的奉獻\nNote=奉獻\n");
+  const std::string oldTitle = RepTitle;
+  RepTitle = "青松教會";
   Donor("001", "甲");
   Donor("002", "乙", {{"列印", "N"}});  // never printed
   Donor("003", "丙");                   // all on individual receipts
@@ -180,7 +185,17 @@ TEST_F(ReceiptRepATest, NumbersFollowTheHighestInDonorOrderAndSkipWhoGetsNone) {
   EXPECT_EQ(Stamp(5), "AB000125|" + StartYmd + "|Y");
   EXPECT_EQ(Stamp(6), "||");
   EXPECT_EQ(Texts("RePrintLb"), Strings{});
+  EXPECT_EQ(Texts("TitleLb"), (Strings{"青松教會", "青松教會"}));
+  EXPECT_EQ(Texts("SubTitleLb"), (Strings{"奉獻證明書", "奉獻證明書"}));
+  EXPECT_EQ(Texts("NoteLb"), (Strings{"奉獻", "奉獻"}));
+  RepTitle = oldTitle;
   EXPECT_EQ(models.back().pages.size(), 1u);  // three certificates fit a page
+  // The page as an image beside the window screenshots, for a person to look at.
+  const QString shots = QString::fromUtf8(QUILLON_BUILD_DIR) + "/screenshots";
+  QDir().mkpath(shots);
+  EXPECT_EQ(QProcess::execute("pdftoppm", {"-png", "-r", "60", "-singlefile", QString::fromStdString(pdfs.at(0)),
+                                           shots + "/printing_receipt_A"}),
+            0);
 }
 
 TEST_F(ReceiptRepATest, ReprintKeepsTheOldNumberAndCountsWhatIsNotLeftOut) {
