@@ -82,8 +82,15 @@ std::string TExportSheet::CsvLine(const std::vector<Value>& values) {
   std::string line;
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) line += ',';
+    // A formula's text is a quoted string in the formula, so its own quotes are doubled there too.
+    std::string text = values[i].text;
+    if (values[i].formula) {
+      std::string inner;
+      for (char c : text) inner += c == '"' ? std::string("\"\"") : std::string(1, c);
+      text = "=\"" + inner + "\"";
+    }
     line += '"';
-    for (char c : values[i].text) {
+    for (char c : text) {
       if (c == '"') line += '"';
       line += c;
     }

@@ -18,6 +18,7 @@ class TExportSheet {
   struct Value {
     std::string text;
     bool asText = true;  // workbook: written with the apostrophe that keeps it a text cell
+    bool formula = false;  // CSV: written as the text formula ="value" (keeps leading zeros)
   };
 
   // itemText is the chosen `ExcelRg` item; its first "~" is dropped ("2007~" -> "2007").
@@ -61,7 +62,8 @@ class TExportSheet {
   // has been shown); the rows written so far stay in a CSV file.
   bool Close();
 
-  // The CSV line of one row: every value in double quotes (a quote inside doubled), commas between.
+  // The CSV line of one row: every value in double quotes (a quote inside doubled), commas
+  // between; a formula value ="value" has its quotes doubled as well: "=""0012""".
   static std::string CsvLine(const std::vector<Value>& values);
 
  private:

@@ -36,6 +36,26 @@ constexpr int kNoteAccount = 1;
 constexpr int kNoteIni = 2;
 }  // namespace
 
+bool NextYearReceiptNo(db::Database& data, const std::string& coNo, const std::string& tp, int year,
+                       std::string& next) {
+  const std::string year4 = Format("%4.4d", year);
+  TsQuery q(data);
+  // Ordered down the index CoNo;Tp;ReceiptNo: the first row is the highest.
+  const bool found = q.OpenSql(
+      "select ReceiptNo from AcChkr.DB where CoNo = :co and Tp = :tp and ReceiptNo >= :lo and ReceiptNo <= :hi "
+      "and length(ReceiptNo) = 10 order by CoNo desc, Tp desc, ReceiptNo desc limit 1",
+      {db::Value(coNo), db::Value(tp), db::Value(year4 + "000001"), db::Value(year4 + "999999")});
+  if (!found && !q.SqlError().empty()) return false;
+  int serial = 0;
+  if (found) {
+    const double s = SafeStrToFloat(q.FieldByName("ReceiptNo").AsString().substr(4, 6), -1);
+    if (s < 0 || s != static_cast<int>(s)) return false;
+    serial = static_cast<int>(s);
+  }
+  next = Format("%4.4d%6.6d", year, serial + 1);
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // TRadioGroup
 
@@ -237,31 +257,12 @@ void TReceiptDlgForm::YearEdExit() {
   const std::string year4 = Format("%4.4d", yearNo);
   yearLb_->setText(Q(year4));
 
-  int serial = 0;
-  bool readable = true;
-  if (Data) {
-    TsQuery q(*Data);
-    const bool found = q.OpenSql(
-        "select CoNo, Tp, ReceiptNo from AcChkr.DB where CoNo = :co and Tp = :tp and ReceiptNo >= :lo and "
-        "ReceiptNo <= :hi order by CoNo, Tp, ReceiptNo",
-        {db::Value(CoNo), db::Value(Tp), db::Value(year4 + "000001"), db::Value(year4 + "999999")});
-    if (found) {
-      q.Last();
-      const std::string last = q.FieldByName("ReceiptNo").AsString();
-      if (last.size() >= 6) {
-        double s = SafeStrToFloat(last.substr(4, 6), -1);
-        if (s < 0 || s != static_cast<int>(s)) readable = false;
-        serial = static_cast<int>(s);
-      }
-    } else if (!q.SqlError().empty()) {
-      readable = false;
-    }
-  }
-  if (!readable) {
+  std::string next;
+  if (Data && !NextYearReceiptNo(*Data, CoNo, Tp, yearNo, next)) {
     Say("無法自動產生 新的收據編號");
     return;
   }
-  noEd_->setText(Q(Format("%4.4d%6.6d", yearNo, serial + 1)));
+  noEd_->setText(Q(Data ? next : Format("%4.4d%6.6d", yearNo, 1)));
 }
 
 void TReceiptDlgForm::NoteRgClick() {

@@ -25,6 +25,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// The next number of the year series on the entries of (coNo, tp): "%4.4d%6.6d" of year and
+// the serial of the year's highest 10-character number + 1 (0 + 1 when there is none). Numbers
+// of another length (the 8-character prefix series) are not read. False, next untouched, when
+// that serial is no integer.
+bool NextYearReceiptNo(db::Database& data, const std::string& coNo, const std::string& tp, int year,
+                       std::string& next);
+
 // The receipt year of the last confirmed dialog, "%4.4d"; set by the receipt-numbering dialog.
 extern std::string ReceiptYear;
 

@@ -68,6 +68,12 @@ class TRepHost {
   // The voucher paper (IoRepRg) and its 列印日期時間 box (IoRep_DateChk).
   virtual std::string HostIoRepPaperName() const { return "A4"; }
   virtual bool HostIoRepPrnDate() const { return true; }
+  // ---- Donation receipts (the ledger window's boxes and edits) ----
+  // A box by its name: ReceiptNoChk 收據號碼, ReceiptA2Chk 兩聯, RsReceipt_Chk,
+  // RsReceipt_RePrnChk, RsReceipt_IdChk, RsReceipt_FlowNoChk; false when there is none.
+  virtual bool HostReceiptChecked(const std::string&) const { return false; }
+  // An edit's text by its name (ReceiptB_HighEd); "" when there is none.
+  virtual std::string HostReceiptText(const std::string&) const { return {}; }
   // ---- Lists, labels and counterparty reports (RepU, LabelRptU, LabelA4RptU, RepFlowMny,
   // FlowRep), read of the ledger window whichever window prints ----
   // The item text of the 一般報表 paper choice (PaperRg): the paper of the mailing labels.

@@ -85,7 +85,11 @@ bool Report::Print() {
     if (!name.empty()) own->setDocName(QString::fromStdString(name));
     printer = own.get();
   }
-  if (!PaintTo(*printer)) return false;
+  if (beforeOutput && !beforeOutput(*this)) return false;
+  if (!PaintTo(*printer)) {
+    if (printFailed) printFailed(*this);
+    return false;
+  }
   if (afterPrint) afterPrint(*this);
   return true;
 }

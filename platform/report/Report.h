@@ -295,6 +295,10 @@ class Report {
   // Callbacks. beforePrint runs at the start of every run and may cancel it.
   std::function<void(Report&, bool& printReport)> beforePrint;
   std::function<void(Report&)> afterPrint;    // only after a printer run that printed pages
+  // A printer run: after its layout, before its pages go to the printer; false prints
+  // nothing (Print returns false). printFailed: the device refused the pages afterwards.
+  std::function<bool(Report&)> beforeOutput;
+  std::function<void(Report&)> printFailed;
   std::function<void(Report&)> afterPreview;  // when the preview closes
 
   // During a run: the page being filled (0 before page 1), what kind of run this is.
