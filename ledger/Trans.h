@@ -627,6 +627,8 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // -------------------------------------------------------------------------------------
   // Run by the constructor once the closing panel stands; fills the statement pages.
   static inline std::function<void(TTransForm&)> BuildStatementPagesHook;
+  // Run where the other pages are made; fills 年度收據 and the voucher page's 印收據.
+  static inline std::function<void(TTransForm&)> BuildReceiptPageHook;
   void BuildRptAjuPage();
   TsDbGrid *RptTpDg = nullptr, *RptAjuDg = nullptr;
   TsDbNavigator *RptTpDn = nullptr, *RptAjuDn = nullptr;
@@ -916,8 +918,8 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // always (individual) the two-copy one, else layout A.
   enum class TReceiptLayout { Narrow, TwoCopy, A };
   TReceiptLayout ReceiptLayoutFor(bool annual) const;
+  void BuildReceiptPage();  // through BuildReceiptPageHook
  private:
-  void BuildReceiptPage();
   void ReceiptListExport(bool gifts);
 };
 

@@ -4,6 +4,7 @@
 
 void InstallStatementHooks() {
   TTransForm::BuildStatementPagesHook = [](TTransForm& w) { w.BuildRptAjuPage(); };
+  TTransForm::BuildReceiptPageHook = [](TTransForm& w) { w.BuildReceiptPage(); };
   TTransForm::SumPgcChangeHook = [](TTransForm& w) { w.StatementPagesChange(); };
   TTransForm::RptTp_EditChkClickHook = [](TTransForm& w) { w.RptTp_EditSwitch(); };
   TTransForm::ReAdjuBnClickHook = [](TTransForm& w) { w.ReAdjuBnClick(); };
@@ -12,6 +13,7 @@ void InstallStatementHooks() {
 
 void RemoveStatementHooks() {
   TTransForm::BuildStatementPagesHook = nullptr;
+  TTransForm::BuildReceiptPageHook = nullptr;
   TTransForm::SumPgcChangeHook = nullptr;
   TTransForm::RptTp_EditChkClickHook = nullptr;
   TTransForm::ReAdjuBnClickHook = nullptr;

@@ -15,6 +15,7 @@
 #include "foundation/RepSettings.h"
 #include "printing/RepFlowMny.h"
 #include "printing/RepHost.h"
+#include "statements/Statements.h"
 #include "tests/fixtures/LayoutCheck.h"
 #include "tests/fixtures/SheetReadBack.h"
 #include "tests/ledger/BooksFixture.h"
@@ -24,10 +25,15 @@ namespace {
 
 class ReceiptPageTest : public BooksTest {
  protected:
+  void SetUp() override {
+    InstallStatementHooks();
+    BooksTest::SetUp();
+  }
   void TearDown() override {
     printing::ReportPrepareHook = nullptr;
     ReceiptTp = "1";
     BooksTest::TearDown();
+    RemoveStatementHooks();
   }
   // Company 1 with three donors and their gifts of ROC 112 (2023).
   void OpenReceipts(const std::function<void()>& more = {}) {
