@@ -107,6 +107,16 @@ std::string StatementDate(const std::string& date) {
   return part(0, 4) + "." + part(sep ? 5 : 4, 2) + "." + part(sep ? 8 : 6, 2);
 }
 
+std::string ReportFormTitle(const std::string& repTitle, const std::string& firstDay, const std::string& lastDay,
+                            const std::string& name, const std::string& yearEnd) {
+  if (!yearEnd.empty()) return repTitle + " " + Trim(yearEnd.substr(0, 4)) + " 年度" + name;
+  return repTitle + " " + StatementDate(firstDay) + " ~ " + StatementDate(lastDay) + " " + name;
+}
+
+std::string AccountFormTitle(const std::string& repTitle, const std::string& date, const std::string& name) {
+  return repTitle + "  " + StatementDate(date) + "  " + name;
+}
+
 // ---------------------------------------------------------------------------------------
 // The report form
 // ---------------------------------------------------------------------------------------
@@ -156,7 +166,7 @@ void TARepForm::Fill(const TStatementPrint& o) {
   auto& foot = r.AddBand(BandKind::Summary, "aRep_Foot", 56);
   AddRule(foot, "aRep_FootLine", 0, 2, w, report::LineStyle::Dot);
   for (int i = 1; i <= 2; ++i) {
-    const std::string n = "aRep_Foot" + std::to_string(i);
+    const std::string n = i == 1 ? "aRep_LeftFoot" : "aRep_RightFoot";
     const int top = 8 + (i - 1) * 24;
     AddLabel(foot, n + "Lb", 0, top, 200);
     AddLabel(foot, n + "MnyLb", 0, top, kFootAmountWidth, Align::Right);
@@ -164,7 +174,7 @@ void TARepForm::Fill(const TStatementPrint& o) {
   }
 
   auto& foot2 = r.AddBand(BandKind::PageFooter, "aRep_Foot2", 24);
-  AddLabel(foot2, "aRep_Foot2Lb", 20, 2, w - 40);
+  AddLabel(foot2, "aRep_FootLb", 20, 2, w - 40);
 
   r.beforePrint = [this](report::Report&, bool& p) { aRepBeforePrint(p); };
   head.beforePrint = [this](report::Band&, bool& p) { aRep_HeadBeforePrint(p); };
@@ -181,7 +191,7 @@ void TARepForm::aRepBeforePrint(bool&) {
   }
   r.Find<report::Label>("aRep_TitleLb")->caption = o_.title;
   r.Find<report::Label>("aRep_SubTitleLb")->caption = o_.subtitle;
-  r.Find<report::Label>("aRep_Foot2Lb")->caption = o_.foot;
+  r.Find<report::Label>("aRep_FootLb")->caption = o_.foot;
   auto* date = r.Find<report::Label>("aRep_DateLb");
   date->visible = o_.prnDate;
   date->caption = r.PrintTime().toString("yyyy/MM/dd hh:mm").toStdString();
@@ -199,7 +209,7 @@ void TARepForm::aRepBeforePrint(bool&) {
   rmny->width = MmToUnits(header_.FieldByName("RmnyWidth").AsFloat());
   for (int i = 1; i <= 2; ++i)
     for (const char* part : {"Lb", "MnyLb", "RmnyLb"})
-      r.Find<report::Label>("aRep_Foot" + std::to_string(i) + part)->caption.clear();
+      r.Find<report::Label>(std::string(i == 1 ? "aRep_LeftFoot" : "aRep_RightFoot") + part)->caption.clear();
 }
 
 void TARepForm::aRep_HeadBeforePrint(bool&) {}
@@ -233,7 +243,7 @@ void TARepForm::aRep_BodyBeforePrint(bool& print) {
   rm->left = MmToUnits(Geom("RmnyLeft"));
   rm->width = MmToUnits(Geom("RmnyWidth"));
   for (int i = 1; i <= 2; ++i) {
-    const std::string n = "aRep_Foot" + std::to_string(i);
+    const std::string n = i == 1 ? "aRep_LeftFoot" : "aRep_RightFoot";
     auto* fm = r.Find<report::Label>(n + "MnyLb");
     auto* fr = r.Find<report::Label>(n + "RmnyLb");
     fm->left = m->left + m->width - fm->width;
@@ -243,7 +253,7 @@ void TARepForm::aRep_BodyBeforePrint(bool& print) {
   const bool leftFoot = format.find("左表尾") != std::string::npos;
   if (leftFoot || format.find("右表尾") != std::string::npos) {
     print = false;
-    const std::string n = leftFoot ? "aRep_Foot1" : "aRep_Foot2";
+    const std::string n = leftFoot ? "aRep_LeftFoot" : "aRep_RightFoot";
     auto* cap = r.Find<report::Label>(n + "Lb");
     auto* fm = r.Find<report::Label>(n + "MnyLb");
     auto* fr = r.Find<report::Label>(n + "RmnyLb");
@@ -322,15 +332,15 @@ void TCARepForm::Fill(const TStatementPrint& o) {
   auto& foot = r.AddBand(BandKind::Summary, "caRep_Foot", 40);
   AddRule(foot, "caRep_FootLine", 0, 2, w, report::LineStyle::Dot);
   for (int c = 1; c <= 2; ++c) {
-    const std::string n = std::to_string(c);
-    AddLabel(foot, "caRep_Foot" + n + "Lb", 0, 10, 200);
-    AddLabel(foot, "caRep_Foot" + n + "MnyLb", 0, 10, 100, Align::Right);
-    AddRule(foot, "caRep_Foot" + n + "Line1", 0, 32, 0, report::LineStyle::Dot);
-    AddRule(foot, "caRep_Foot" + n + "Line2", 0, 35, 0, report::LineStyle::Dot);
+    const std::string n = c == 1 ? "caRep_LeftFoot" : "caRep_RightFoot";
+    AddLabel(foot, n + "Lb", 0, 10, 200);
+    AddLabel(foot, n + "MnyLb", 0, 10, 100, Align::Right);
+    AddRule(foot, n + "Line1", 0, 32, 0, report::LineStyle::Dot);
+    AddRule(foot, n + "Line2", 0, 35, 0, report::LineStyle::Dot);
   }
 
   auto& foot2 = r.AddBand(BandKind::PageFooter, "caRep_Foot2", 24);
-  AddLabel(foot2, "caRep_Foot2Lb", 20, 2, w - 40);
+  AddLabel(foot2, "caRep_FootLb", 20, 2, w - 40);
 
   r.beforePrint = [this](report::Report&, bool& p) { caRepBeforePrint(p); };
   head.beforePrint = [this](report::Band&, bool& p) { cArep_HeadBeforePrint(p); };
@@ -347,7 +357,7 @@ void TCARepForm::caRepBeforePrint(bool&) {
   }
   r.Find<report::Label>("caRep_TitleLb")->caption = o_.title;
   r.Find<report::Label>("caRep_SubTitleLb")->caption = o_.subtitle;
-  r.Find<report::Label>("caRep_Foot2Lb")->caption = o_.foot;
+  r.Find<report::Label>("caRep_FootLb")->caption = o_.foot;
   auto* date = r.Find<report::Label>("caRep_DateLb");
   date->visible = o_.prnDate;
   date->caption = r.PrintTime().toString("yyyy/MM/dd hh:mm").toStdString();
@@ -407,9 +417,9 @@ void TCARepForm::cARep_FootBeforePrint(bool&) {
   report::Report& r = *rep_;
   for (int c = 1; c <= 2; ++c) {
     const TAccountFoot& f = c == 1 ? feet_.left : feet_.right;
-    const std::string n = std::to_string(c);
-    auto* cap = r.Find<report::Label>("caRep_Foot" + n + "Lb");
-    auto* m = r.Find<report::Label>("caRep_Foot" + n + "MnyLb");
+    const std::string n = c == 1 ? "caRep_LeftFoot" : "caRep_RightFoot";
+    auto* cap = r.Find<report::Label>(n + "Lb");
+    auto* m = r.Find<report::Label>(n + "MnyLb");
     cap->caption = f.set ? f.caption : "";
     m->caption = f.set ? Money(f.amount) : "";
     cap->left = MmToUnits(f.itemLeft);
@@ -418,7 +428,7 @@ void TCARepForm::cARep_FootBeforePrint(bool&) {
     m->left = MmToUnits(f.mnyLeft);
     m->width = std::max(1, MmToUnits(f.mnyWidth));
     for (const char* l : {"Line1", "Line2"}) {
-      auto* s = r.Find<report::Shape>("caRep_Foot" + n + l);
+      auto* s = r.Find<report::Shape>(n + l);
       s->visible = f.set;
       s->left = m->left;
       s->width = m->width;

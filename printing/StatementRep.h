@@ -33,6 +33,13 @@ TLineFormat ReadLineFormat(const std::string& format, TFormatOrder order);
 // A date text as the titles write it: year "." month "." day, from characters 1–4, 5–6 and
 // 7–8 (6–7 and 9–10 when the text carries a separator).
 std::string StatementDate(const std::string& date);
+// The report form's title: the report title, a blank, the period's first day, " ~ ", its last
+// day, a blank and the statement's name; with yearEnd (the fiscal year's last day, given
+// when the 12月 option applies) the report title, a blank, that day's year, " 年度" and the name.
+std::string ReportFormTitle(const std::string& repTitle, const std::string& firstDay, const std::string& lastDay,
+                            const std::string& name, const std::string& yearEnd = "");
+// The account form's: the report title, two blanks, the date, two blanks, the name.
+std::string AccountFormTitle(const std::string& repTitle, const std::string& date, const std::string& name);
 
 // A footer of the account form, as the engine found it among the right column's lines.
 struct TAccountFoot {
