@@ -53,6 +53,7 @@
 #include "maintenance/Qry.h"
 #include "printing/AcRepA.h"
 #include "roster/FlowPage.h"
+#include "statements/Statements.h"
 
 namespace quillon_entry {
 
@@ -190,6 +191,7 @@ inline void CreateForms() {
   Create(PriDm, "PriDm");
   PriDm->LinkBankAccounts(&Dm->BankAccDs);  // the notes-by-month table follows the bank accounts
   InstallQryForm();  // before the ledger window, whose SQL視窗 button reads the hook
+  InstallStatementHooks();  // before the ledger window, whose constructor builds the statement pages
   Create(TransForm, "TransForm");
   Create(IoForm, "IoForm");
   WorkWindows = new TWorkWindows;

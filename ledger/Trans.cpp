@@ -232,6 +232,7 @@ TTransForm::TTransForm(QWidget* parent) : QDialog(parent) {
   // The settings page, and the controls of other pages that hold stored keys.
   BuildBatchPage();
   BuildClosingPages();
+  if (BuildStatementPagesHook) BuildStatementPagesHook(*this);
 
   // Steps 1, 7, 8 and 11 reach controls of pages filled by their own units by name, so each
   // takes effect once its page has made the control.

@@ -48,12 +48,16 @@ class QTabWidget;
 class QTableWidget;
 class TMyRegistry;
 class TsDbGrid;
+class TsDbMemo;
 class TsDbNavigator;
 class TsTable;
 class TsEdit;
 class TsRadioGroup;
 namespace roster {
 class TFlowPage;
+}
+namespace statements {
+struct TRptGenRequest;
 }
 namespace printing {
 class TDailyRep;
@@ -604,6 +608,40 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void BuildAbRptPage();
   // The checked year-month and the period line; false (after the message) when refused.
   bool AbRptPeriod(std::string& ym, std::string& label);
+
+ public:
+  // Statement templates page 基本月報表 (statements/Trans_RptAju.cpp) on AcDm's RptTp_ and
+  // RptAju_, with the chart page's two generators; statements/Statements.h installs the
+  // hooks. The controls of the statement run and its print sit on the page too.
+  // -------------------------------------------------------------------------------------
+  // Run by the constructor once the closing panel stands; fills the statement pages.
+  static inline std::function<void(TTransForm&)> BuildStatementPagesHook;
+  void BuildRptAjuPage();
+  TsDbGrid *RptTpDg = nullptr, *RptAjuDg = nullptr;
+  TsDbNavigator *RptTpDn = nullptr, *RptAjuDn = nullptr;
+  TsDbMemo* RptAju_CalcMo = nullptr;
+  QCheckBox *RptTp_EditChk = nullptr, *RptCopyChk = nullptr;
+  TsEdit *cAcopyEd1 = nullptr, *cAcopyEd2 = nullptr;
+  QPushButton *cAcopyBn = nullptr, *RptTp_FontBn = nullptr, *ARep2TextBn = nullptr;
+  // The statement run's choices and buttons (their handlers are the engine's).
+  QCheckBox *aRep_FlowNoChk = nullptr, *aRep_DepNoChk = nullptr, *aRep_Prn0Chk = nullptr;
+  TsEdit *aRep_FlowNo1Ed = nullptr, *aRep_FlowNo2Ed = nullptr, *aRep_DepNo1Ed = nullptr, *aRep_DepNo2Ed = nullptr;
+  QPushButton *ARepBn = nullptr, *ArepExcelBn = nullptr;
+  void ReAdjuBnClick();
+  void ReAdju2BnClick();
+  void cAcopyBnClick();
+  void RptTp_FontBnClick();
+  void ARep2TextBnClick();
+  // What SumPgcChange and RptTp_EditChkClick run (through their hooks).
+  void StatementPagesChange();
+  void RptTp_EditSwitch();
+
+ private:
+  // The generators' dialog and confirmation; false when the user gave up.
+  bool AskReAdju(bool balanceSheet, statements::TRptGenRequest& req);
+  void RunReAdju(bool balanceSheet);
+  // The page's two tables re-read after a generation or copy.
+  void RefreshTemplates();
 
  public:
   // Journal repair tools (Trans_Repair.cpp), besides the three of 設定 declared above.

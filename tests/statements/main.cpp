@@ -1,4 +1,4 @@
-// Widgets and report fonts need a GUI application; the tests run on the offscreen platform.
+// Widgets need a GUI application; the tests run on the offscreen platform.
 #include <gtest/gtest.h>
 
 #include <QApplication>
