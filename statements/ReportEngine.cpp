@@ -251,7 +251,12 @@ void RunReportFormulas() {
     }
     double value = 0;
     const std::string item = lines.FieldByName(FldItemNo).AsString();
-    ufo.Cal_book(program, output, value);
+    // A number the platform cannot read or a division by zero ends this formula only.
+    try {
+      ufo.Cal_book(program, output, value);
+    } catch (const std::exception& e) {
+      output.push_back(e.what());
+    }
     for (const std::string& o : output) Msg(o);
     Msg(Format("ItemNo[%d]  v=[%n]", StrToIntDef(item, 0), value));
   }

@@ -275,9 +275,11 @@ void TTransForm::PrintStatement(const std::string& name, const std::string& form
   if (account) {
     o.title = AccountFormTitle(RepTitle, accountDate, name);
   } else {
-    // The 12月 option: the fiscal year's last month shows the year only.
+    // The 12月 option: a month statement of the fiscal year's last month shows the year only
+    // (a range or an as-of date keeps its period).
+    const bool byMonth = ARepAsOf.empty() && !Ticked(aRep_DateChk);
     std::string yearEnd, fyFirst, fyLast;
-    if (Ticked(findChild<QCheckBox*>("ARep_Title12Chk")) && Get_AcYear_FirstLastDay(RepYm, fyFirst, fyLast) &&
+    if (byMonth && Ticked(findChild<QCheckBox*>("ARep_Title12Chk")) && Get_AcYear_FirstLastDay(RepYm, fyFirst, fyLast) &&
         fyLast.size() >= 6 && RepYm.size() >= 6 && fyLast.substr(4, 2) == RepYm.substr(4, 2))
       yearEnd = fyLast;
     o.title = ReportFormTitle(RepTitle, ARepDay1, last, name, yearEnd);
