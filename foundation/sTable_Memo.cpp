@@ -49,7 +49,9 @@ db::Field* TsDbMemo::GetField() const {
 
 bool TsDbMemo::CanWrite() const {
   db::Field* f = GetField();
-  return f && !f->ReadOnly && !f->Calculated() && GetDataSet()->CanModify() && !GetDataSet()->IsEmpty();
+  db::DataSet* ds = GetDataSet();
+  // A browsed empty table has no row to type into; a new row has.
+  return f && !f->ReadOnly && !f->Calculated() && ds->CanModify() && (Editing(ds) || !ds->IsEmpty());
 }
 
 std::string TsDbMemo::StoredText() const {

@@ -58,6 +58,7 @@ class TFlowPage;
 }
 namespace statements {
 struct TRptGenRequest;
+struct TRptLayoutRow;
 }
 namespace printing {
 class TDailyRep;
@@ -635,11 +636,18 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // What SumPgcChange and RptTp_EditChkClick run (through their hooks).
   void StatementPagesChange();
   void RptTp_EditSwitch();
+  // A row of the settings box 結帳報表 (資產科目, 資本與負債, 損益科目) as the statements use it:
+  // an edit that holds no whole number gives the row's fallback.
+  enum TARepRow { arAssets = 0, arLiabilities = 1, arIncome = 2 };
+  statements::TRptLayoutRow ARepLayoutRow(TARepRow row) const;
 
  private:
   // The generators' dialog and confirmation; false when the user gave up.
   bool AskReAdju(bool balanceSheet, statements::TRptGenRequest& req);
   void RunReAdju(bool balanceSheet);
+  // A row being typed on the page is posted before the tables are rewritten; false (the
+  // refusal shown) when it could not be.
+  bool PostTemplateEdits();
   // The page's two tables re-read after a generation or copy.
   void RefreshTemplates();
 

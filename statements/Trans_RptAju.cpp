@@ -267,23 +267,19 @@ void TTransForm::RptTp_EditSwitch() {
 // Generators (the chart page's 資產負債表 and 損益表)
 // ---------------------------------------------------------------------------------------
 
-namespace {
-
-// A row of the settings box 結帳報表 from its edits (prefix RepAL_, RepAR_ or RepB_).
-statements::TRptLayoutRow LayoutRow(const TTransForm& w, const std::string& prefix,
-                                    const std::array<double, 7>& fallback) {
+statements::TRptLayoutRow TTransForm::ARepLayoutRow(TARepRow row) const {
+  static const char* const prefixes[3] = {"RepAL_", "RepAR_", "RepB_"};
+  static const std::array<double, 7>* const fallbacks[3] = {
+      &statements::kAssetRowFallback, &statements::kLiabilityRowFallback, &statements::kIncomeRowFallback};
   const char* parts[7] = {"AcNoLeft", "AcNoWidth", "MnyLeft", "MnyWidth", "RMnyLeft", "RMnyWidth", "Offset"};
   std::array<std::string, 7> texts;
   for (int i = 0; i < 7; ++i) {
-    std::string name = prefix + parts[i] + "Ed";
-    if (name == "RepB_MnyWidthEd") name = "RepB_MnyWIdthEd";
-    auto* e = w.findChild<QLineEdit*>(QString::fromStdString(name));
-    texts[i] = e ? e->text().toStdString() : std::string();
+    std::string name = std::string(prefixes[row]) + parts[i] + "Ed";
+    if (name == "RepB_MnyWidthEd") name = "RepB_MnyWIdthEd";  // the edit's name as it has always been
+    texts[i] = EdText(Ctl<QLineEdit>(name.c_str()));
   }
-  return statements::LayoutRowFromTexts(texts, fallback);
+  return statements::LayoutRowFromTexts(texts, *fallbacks[row]);
 }
-
-}  // namespace
 
 bool TTransForm::AskReAdju(bool balanceSheet, statements::TRptGenRequest& req) {
   std::string letter = balanceSheet ? "A" : "B";
@@ -302,10 +298,10 @@ bool TTransForm::AskReAdju(bool balanceSheet, statements::TRptGenRequest& req) {
   req.ItemStep = StrToIntDef(Trim(step), 2);
   req.DepNo = dep;
   if (balanceSheet) {
-    req.Left = LayoutRow(*this, "RepAL_", statements::kAssetRowFallback);
-    req.Right = LayoutRow(*this, "RepAR_", statements::kLiabilityRowFallback);
+    req.Left = ARepLayoutRow(arAssets);
+    req.Right = ARepLayoutRow(arLiabilities);
   } else {
-    req.Left = LayoutRow(*this, "RepB_", statements::kIncomeRowFallback);
+    req.Left = ARepLayoutRow(arIncome);
     req.ThisIoAcno = ThisIoAcno;
   }
   return true;
@@ -313,6 +309,7 @@ bool TTransForm::AskReAdju(bool balanceSheet, statements::TRptGenRequest& req) {
 
 void TTransForm::RunReAdju(bool balanceSheet) {
   if (!AcDm || !BaseDm) return;
+  if (!PostTemplateEdits()) return;
   statements::TRptGenRequest req;
   if (!AskReAdju(balanceSheet, req)) return;
   try {
@@ -329,6 +326,17 @@ void TTransForm::RunReAdju(bool balanceSheet) {
 void TTransForm::ReAdjuBnClick() { RunReAdju(true); }
 void TTransForm::ReAdju2BnClick() { RunReAdju(false); }
 
+bool TTransForm::PostTemplateEdits() {
+  try {
+    AcDm->RptAju_.PostIfEditing();
+    AcDm->RptTp_.PostIfEditing();
+    return true;
+  } catch (const std::exception& e) {
+    ShowError(e);
+    return false;
+  }
+}
+
 void TTransForm::RefreshTemplates() {
   try {
     if (AcDm->RptTp_.Active()) AcDm->RptTp_.Refresh();
@@ -344,6 +352,7 @@ void TTransForm::RefreshTemplates() {
 
 void TTransForm::cAcopyBnClick() {
   if (!AcDm || !BaseDm) return;
+  if (!PostTemplateEdits()) return;
   statements::TRptCopyRequest req{CurCoNo, CurTp, EdText(cAcopyEd1), EdText(cAcopyEd2), RptCopyChk->isChecked()};
   try {
     statements::CopyTemplate(BaseDm->dbm, req);

@@ -17,6 +17,11 @@
 #include "tests/ledger/TransFixture.h"
 
 class RptAjuTest : public TransTest {
+ public:
+  struct Acc {
+    std::string no, name, virtReal, canInput, depNo;
+  };
+
  protected:
   void SetUp() override {
     TransTest::SetUp();
@@ -36,9 +41,6 @@ class RptAjuTest : public TransTest {
     TransTest::TearDown();
   }
 
-  struct Acc {
-    std::string no, name, virtReal, canInput, depNo;
-  };
   void AddAccounts(const std::vector<Acc>& chart, const std::string& coNo = "1") {
     for (const Acc& a : chart)
       AddRow("Ano.db", {{"CoNo", coNo}, {"Tp", "A"}, {FldAcNo, a.no}, {FldAcName, a.name}, {"虛實", a.virtReal},
