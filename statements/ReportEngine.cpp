@@ -262,29 +262,11 @@ void RunReportFormulas() {
   }
 }
 
-TAccountFeet FillAbrptTmp(const db::DataSet& header, const std::string& printZero) {
-  db::DataSet& lines = *ReportRun.lines;
-  TsTable& w = PriDm->abRptTmp_;
-  w.OpenIfClosed();
-  w.EmptyTable();
-  w.Refresh();
-  auto taken = [&](const std::string& code, double rmny) {
-    return code.empty() || code == " " || printZero == "Y" || rmny != 0;
-  };
-  auto geom = [&](const db::DataSet& from, const char* field, const char* headerField) {
-    const double v = from.FieldByName(field).AsFloat();
-    return v > 0 ? v : header.FieldByName(headerField).AsFloat();
-  };
-  auto put = [&](int column, const db::DataSet& line) {
-    const std::string c = std::to_string(column);
-    w.FieldByName(FldAcNo + c).SetAsString(line.FieldByName(FldAcNo).AsString());
-    w.FieldByName(FldAcName + c).SetAsString(line.FieldByName(FldAcName).AsString());
-    w.FieldByName(FldMny + c).SetAsFloat(line.FieldByName(FldRmny).AsFloat());
-    w.FieldByName(FldFmt + c).SetAsString(line.FieldByName(FldFmt).AsString());
-    for (const char* g : {"ItemLeft", "ItemWidth", "MnyLeft", "MnyWidth", "RmnyLeft", "RmnyWidth"})
-      w.FieldByName(g + c).SetAsFloat(line.FieldByName(g).AsFloat());
-  };
+namespace {
 
+// The two columns of the work table from the lines (see FillAbrptTmp).
+template <class Taken, class Geom, class Put>
+TAccountFeet FillAccountRows(db::DataSet& lines, TsTable& w, Taken taken, Geom geom, Put put) {
   int rows = 0;
   lines.First();
   for (; !lines.Eof(); lines.Next()) {
@@ -328,7 +310,47 @@ TAccountFeet FillAbrptTmp(const db::DataSet& header, const std::string& printZer
     w.Post();
     ++row;
   }
+  return feet;
+}
+
+}  // namespace
+
+TAccountFeet FillAbrptTmp(const db::DataSet& header, const std::string& printZero) {
+  db::DataSet& lines = *ReportRun.lines;
+  TsTable& w = PriDm->abRptTmp_;
+  w.OpenIfClosed();
+  w.EmptyTable();
+  w.Refresh();
+  auto taken = [&](const std::string& code, double rmny) {
+    return code.empty() || code == " " || printZero == "Y" || rmny != 0;
+  };
+  auto geom = [&](const db::DataSet& from, const char* field, const char* headerField) {
+    const double v = from.FieldByName(field).AsFloat();
+    return v > 0 ? v : header.FieldByName(headerField).AsFloat();
+  };
+  auto put = [&](int column, const db::DataSet& line) {
+    const std::string c = std::to_string(column);
+    w.FieldByName(FldAcNo + c).SetAsString(line.FieldByName(FldAcNo).AsString());
+    w.FieldByName(FldAcName + c).SetAsString(line.FieldByName(FldAcName).AsString());
+    w.FieldByName(FldMny + c).SetAsFloat(line.FieldByName(FldRmny).AsFloat());
+    w.FieldByName(FldFmt + c).SetAsString(line.FieldByName(FldFmt).AsString());
+    for (const char* g : {"ItemLeft", "ItemWidth", "MnyLeft", "MnyWidth", "RmnyLeft", "RmnyWidth"})
+      w.FieldByName(g + c).SetAsFloat(line.FieldByName(g).AsFloat());
+  };
+
+  // One transaction for the whole table: a row each would wait for the disk every time.
+  db::Database& pri = *w.GetDatabase();
+  pri.StartTransaction();
+  TAccountFeet feet;
+  try {
+    feet = FillAccountRows(lines, w, taken, geom, put);
+    pri.Commit();
+  } catch (...) {
+    pri.Rollback();
+    throw;
+  }
   lines.First();
   w.First();
   return feet;
 }
+

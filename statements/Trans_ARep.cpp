@@ -24,6 +24,7 @@
 #include "platform/ui/Dialogs.h"
 #include "printing/StatementRep.h"
 #include "statements/ReportEngine.h"
+#include "statements/RptTemplates.h"
 
 using namespace transui;
 
@@ -33,12 +34,6 @@ constexpr const char* kLockTable = "RptAju.DB";
 
 void SetText(QLineEdit* e, const std::string& s) { e->setText(QString::fromStdString(s)); }
 bool Ticked(const QCheckBox* c) { return c && c->isChecked(); }
-
-// 縮排 of a row of the settings box 結帳報表 (1 when it is no whole number).
-double Indent(const TTransForm& w, const char* edit) {
-  auto* e = w.findChild<QLineEdit*>(edit);
-  return e ? StrToIntDef(Trim(e->text().toStdString()), 1) : 1;
-}
 
 // The name of a code of a master table of the current company (and account set), looked
 // up with the codes as parameters; "" when there is none.
@@ -297,8 +292,8 @@ void TTransForm::PrintStatement(const std::string& name, const std::string& form
     StringToFont(kind == "資負" ? "標楷體,11,0000,clBlack" : "新細明體,11,0000,clBlack", font);
   }
   o.font = ReportFontOf(font);
-  o.indentMm = Indent(*this, account ? "RepAL_OffsetEd" : "RepB_OffsetEd");
-  o.indent2Mm = Indent(*this, "RepAR_OffsetEd");
+  o.indentMm = ARepLayoutRow(account ? arAssets : arIncome).Offset;
+  o.indent2Mm = ARepLayoutRow(arLiabilities).Offset;
   o.paperName = PaperName;
   o.usbPrinter = UsbPrinter;
   o.outBin = OutBin;
