@@ -159,8 +159,8 @@ void PrepareReportTables() {
   const std::vector<db::Value> pair{db::Value(ReportRun.coNo), db::Value(ReportRun.tp)};
   auto order = [&](TsTable& t, const std::string& index) {
     t.OpenIfClosed();
+    if (t.Filtered()) t.SetFiltered(false);
     if (t.IndexFieldNames() != index) t.SetIndexFieldNames(index);
-    t.SetFiltered(false);
   };
   order(AcDm->Rmny_, "Cono;Tp;" + FldYm + ";" + FldAcNo);
   AcDm->Rmny_.SetRange(pair, pair);

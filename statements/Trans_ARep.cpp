@@ -124,9 +124,14 @@ void TTransForm::ARepBnClick() {
     attach(true);
     return;
   }
+  // The balance displays follow again once the run is over.
+  AcDm->RmnyDs.SetEnabled(false);
+  PriDm->TestDs.SetEnabled(false);
   guard.OnExit([this, attach] {
     attach(true);
     if (AcDm->RptAju_.Active()) AcDm->RptAju_.First();
+    AcDm->RmnyDs.SetEnabled(true);
+    PriDm->TestDs.SetEnabled(true);
   });
   guard.OnExit(unlock);
   try {
@@ -335,7 +340,7 @@ void TTransForm::ArepExcelBnClick() {
   job.itemText = ExcelRg ? ExcelRg->CurrentText() : "2000";
   job.baseName = QDir::currentPath().toStdString() + "/" + CoName + "_" + Trim(RepYm) + "_" + name + "_" + Trim(TodayYmd);
   job.csvDialog = false;
-  const bool csv = TExportSheet(job.itemText).IsCsv();
+  const bool csv = TExportSheet::KindText(job.itemText) == "CSV";
   setWindowTitle(QString::fromStdString("產生 Excel : " + job.baseName + (csv ? ".csv" : ".xls")));
   // The period the statement was computed for: its last day for a balance sheet.
   const std::string last = ARepAsOf.empty() ? ARepDay2 : ARepAsOf;
