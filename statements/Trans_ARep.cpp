@@ -219,6 +219,8 @@ bool TTransForm::ComputeStatement(const std::string& letter) {
     SetText(Test_Ano1Ed, "1");
     SetText(Test_Ano2Ed, highest);
     if (!TestCalcBnClick()) return false;
+    // The trial-balance page lets its grid follow again; the lookups below must not move it.
+    PriDm->TestDs.SetEnabled(false);
     PriDm->Test_.Refresh();
   }
   ReportRun.source = source;

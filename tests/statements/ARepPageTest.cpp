@@ -16,6 +16,7 @@
 
 #include "foundation/RadioGroup.h"
 #include "foundation/sTable_Grid.h"
+#include "platform/report/PreviewDialog.h"
 #include "printing/RepHost.h"
 #include "tests/fixtures/LayoutCheck.h"
 #include "tests/fixtures/OtherWorkstation.h"
@@ -141,6 +142,20 @@ TEST_F(ARepPageTest, BalanceSheetByMonthIsComputedPrintedExportedAndKeptForTheNe
   for (const char* s : {"109.01.31資產負債表", "資產科目", "零用\"金", "應付", "資產總計", "負債及資本總計"})
     EXPECT_NE(text.find(s), std::string::npos) << s;
   EXPECT_EQ(CheckPageLayout(trans->Page("RptAjuTs"), "statements_RptAjuTs_computed"), std::vector<std::string>{});
+
+  // Without 直接列印 the statement shows in the preview, the account form's one page.
+  trans->noPreviewChk->setChecked(false);
+  int previewPages = -1;
+  QTimer::singleShot(0, [&] {
+    if (auto* p = dynamic_cast<report::PreviewDialog*>(QApplication::activeModalWidget())) {
+      previewPages = p->PageCount();
+      p->reject();
+    }
+  });
+  Run();
+  EXPECT_EQ(previewPages, 1);
+  EXPECT_TRUE(Restored());
+  trans->noPreviewChk->setChecked(true);
 
   // CSV: written at once, Big5, read back by python's csv in cp950.
   trans->Pgc->setCurrentWidget(trans->Page("WkTs"));
