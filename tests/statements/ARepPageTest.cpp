@@ -375,4 +375,43 @@ TEST_F(ARepPageTest, IncomeStatementOverADateRangeReadsTheTrialBalance) {
   EXPECT_NE(text.find("年結額"), std::string::npos);
 }
 
+TEST_F(ARepPageTest, AMonthByDepartmentReadsTheDepartmentsTrialBalanceAndNamesIt) {
+  OpenBooks();
+  AddAccounts({{"3101", "累積餘絀", "1", "1", ""}});
+  AddRow("Dep.DB", {{"CoNo", "1"}, {"DepNo", "01"}, {"DepName", "總務組"}});
+  AddRow("AcChkr.DB", {{"CoNo", "1"}, {"Tp", "A"}, {FldAcDate, " 1091205"}, {FldAcDayNo, "1"}, {FldAcItemNo, "1"},
+                       {FldAcNo, "6101"}, {FldDrCr, "借"}, {FldMny, "80"}, {FldAcYm, " 10912"}, {"DepNo", "01"}});
+  AddRow("AcChkr.DB", {{"CoNo", "1"}, {"Tp", "A"}, {FldAcDate, " 1091205"}, {FldAcDayNo, "1"}, {FldAcItemNo, "2"},
+                       {FldAcNo, "1101"}, {FldDrCr, "貸"}, {FldMny, "80"}, {FldAcYm, " 10912"}, {"DepNo", "01"}});
+  Entry(" 1091206", 2, 1, "6101", "借", 30);
+  Entry(" 1091206", 2, 2, "1101", "貸", 30);
+  Generate(trans->ReAdju2Bn);
+  (*dlg).Yes();
+  Click(trans->AnoRcalcBn);
+  (*dlg).Clear();
+  Current("B");
+  trans->aRep_YmEd->setText("10912");
+  trans->aRep_DepNoChk->setChecked(true);
+  trans->aRep_DepNo1Ed->setText("01");
+  trans->aRep_DepNo2Ed->setText("01");
+  Run();
+  EXPECT_TRUE((*dlg).Messages().empty()) << (*dlg).LastText();
+  // The whole month, limited to the department, from the trial balance.
+  EXPECT_EQ(trans->Test_Day1Ed->text().toStdString(), " 1091201");
+  EXPECT_EQ(trans->Test_Day2Ed->text().toStdString(), " 1091231");
+  EXPECT_EQ(trans->Test_DepNo1Ed->text().toStdString(), "01");
+  TsQuery q(base->dbm_pri);
+  ASSERT_TRUE(q.OpenSql("select 金額, 本期餘額 from Test where 科目 = '6101'"));
+  EXPECT_EQ(Amounts("B", "00102"), q.Fields(0).AsString() + "|" + q.Fields(1).AsString());
+  EXPECT_DOUBLE_EQ(q.Fields(0).AsFloat(), 80);
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_NE(PdfText(pdfs[0]).find("部門名稱：總務組"), std::string::npos);
+
+  // Two departments are named by their codes.
+  trans->aRep_DepNo2Ed->setText("09");
+  Run();
+  ASSERT_EQ(pdfs.size(), 2u);
+  EXPECT_NE(PdfText(pdfs[1]).find("起訖部門：01~09"), std::string::npos);
+}
+
 }  // namespace
