@@ -251,6 +251,15 @@ TEST_F(ARepPageTest, ALockHeldByAnotherWorkstationStopsTheRunWithNothingChanged)
   Run();
   EXPECT_TRUE((*dlg).Messages().empty());
   EXPECT_EQ(Amounts("A", "00102"), "100|1000");
+
+  // With the templates closed the run wires the page first.
+  ac->RptAju_.Close();
+  ac->RptTp_.Close();
+  Exec("update RptAju set 金額 = 0, 餘額 = 0");
+  Run();
+  EXPECT_TRUE(ac->RptTp_.Active());
+  EXPECT_EQ(Amounts("A", "00102"), "100|1000");
+  EXPECT_TRUE(Restored());
 }
 
 TEST_F(ARepPageTest, EveryStopGivesBackTheLockTheGridAndTheRules) {
