@@ -921,6 +921,29 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   void BuildReceiptPage();  // through BuildReceiptPageHook
  private:
   void ReceiptListExport(bool gifts);
+
+ public:
+  // The statement run of 基本月報表 (statements/Trans_ARep.cpp): 列 印, the period choices'
+  // clicks and the export. The arithmetic is statements/ReportEngine, the two print designs
+  // printing/StatementRep.
+  // -------------------------------------------------------------------------------------
+  // The page's buttons and boxes to the handlers below (run after BuildRptAjuPage).
+  void ConnectStatementRun();
+  void ARepBnClick();
+  void aRep_YmChkClick();
+  void aRep_YmdChkClick();
+  void aRep_DateChkClick();
+  void ArepExcelBnClick();
+  // What the last run computed, for its print and the export: the period (first and last
+  // day; the as-of date under 年月日), the ranges and the print-zero flag ("Y" / "N").
+  std::string ARepDay1, ARepDay2, ARepAsOf, ARepFlow1, ARepFlow2, ARepDep1, ARepDep2, ARepPrnZero = "N";
+
+ private:
+  // Steps 3 to 13 of 列 印 with the lock held; true when the statement is to be printed.
+  bool ComputeStatement(const std::string& letter);
+  void PrintStatement(const std::string& name, const std::string& format);
+  // The subtitle of both designs: the counterparty and department ranges by name or code.
+  std::string StatementSubtitle() const;
 };
 
 extern TTransForm* TransForm;

@@ -3,7 +3,10 @@
 #include "ledger/Trans.h"
 
 void InstallStatementHooks() {
-  TTransForm::BuildStatementPagesHook = [](TTransForm& w) { w.BuildRptAjuPage(); };
+  TTransForm::BuildStatementPagesHook = [](TTransForm& w) {
+    w.BuildRptAjuPage();
+    w.ConnectStatementRun();
+  };
   TTransForm::BuildReceiptPageHook = [](TTransForm& w) { w.BuildReceiptPage(); };
   TTransForm::SumPgcChangeHook = [](TTransForm& w) { w.StatementPagesChange(); };
   TTransForm::RptTp_EditChkClickHook = [](TTransForm& w) { w.RptTp_EditSwitch(); };
