@@ -92,6 +92,9 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   double HostBottomMarginMm() const override;
   double HostDailyLeftMarginMm() const override;
   double HostDetailLeftMarginMm() const override;
+  // The donation receipts' boxes and edits, by name.
+  bool HostReceiptChecked(const std::string& box) const override;
+  std::string HostReceiptText(const std::string& edit) const override;
 
   // Hooks the later subsystems fill; until then they do nothing (the SQL console's button
   // stays disabled while QryFormHook is empty).

@@ -47,3 +47,11 @@ double TTransForm::HostDetailLeftMarginMm() const {
   auto* e = Ctl<QLineEdit>("DetailRep_LeftMarginEd");
   return e ? SafeStrToFloat(e->text().toStdString(), 5.08) : 5.08;
 }
+bool TTransForm::HostReceiptChecked(const std::string& box) const {
+  auto* b = findChild<QCheckBox*>(QString::fromStdString(box));
+  return b && b->isChecked();
+}
+std::string TTransForm::HostReceiptText(const std::string& edit) const {
+  auto* e = findChild<QLineEdit*>(QString::fromStdString(edit));
+  return e ? e->text().toStdString() : std::string();
+}
