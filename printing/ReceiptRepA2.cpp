@@ -431,6 +431,7 @@ void TReceiptRepA2Form::AnnualBeforePrint(bool&) {
 void TReceiptRepA2Form::AnnualBodyBeforePrint(bool& print) {
   TsQuery& d = AcDm->Q8_;
   print = false;
+  stamps_ = run_.PendingStamps();
   // 1.
   const std::string groups = d.FieldByName(FldGroups).AsString();
   if (GroupsOn && (GroupsText.empty() ? !Trim(groups).empty() : groups.find(GroupsText) == std::string::npos)) return;
@@ -441,9 +442,12 @@ void TReceiptRepA2Form::AnnualBodyBeforePrint(bool& print) {
   const std::string flowName = d.FieldByName(FldFlowName).AsString();
   if (Below3Blanks(flowName) || Below3Blanks(flowNo)) return;
   // 3, 4.
-  sum_ = gifts_.Sum(flowNo, acno1_, acno2_, ReprintMode ? TGiftRule::Reprint : TGiftRule::Unprinted);
+  // A real print gathers the stamps of the gifts it counts in the same walk.
+  std::function<void(const db::DataSet&)> stamp;
+  if (run_.RealPrint()) stamp = [this](const db::DataSet& gift) { run_.AddAnnualStamp(gift, ""); };
+  sum_ = gifts_.Sum(flowNo, acno1_, acno2_, ReprintMode ? TGiftRule::Reprint : TGiftRule::Unprinted, false, stamp);
   run_.CertificateTotal = sum_.total;
-  if (sum_.total <= 0) return;
+  if (sum_.total <= 0) return run_.DropStampsFrom(stamps_);
   print = true;
   // 5, 6.
   Both("NoteLb", note_);
@@ -458,16 +462,12 @@ void TReceiptRepA2Form::AnnualBodyBeforePrint(bool& print) {
     number = numberHead_ + Format("%6.6d", run_.ReceiptSerial);
     run_.NoteNewNumber(number);
   }
+  run_.NumberStampsFrom(stamps_, number);
   FillCommon(flowNo, flowName, PrintIdNo && !id.empty() ? " [" + id + "]" : "", amount, mark, number);
 }
 
 void TReceiptRepA2Form::AnnualBodyAfterPrint(bool printed) {
-  if (!printed) return;
+  if (!printed) return run_.DropStampsFrom(stamps_);
   ++run_.ReceiptSerial;
-  const std::string flowNo = AcDm->Q8_.FieldByName(FldFlowNo).AsString();
-  totals_.Add(flowNo, run_.CertificateTotal);
-  if (!run_.RealPrint()) return;
-  const std::string number = Rep.Find<Label>("ReceiptNoLb")->caption;
-  gifts_.Sum(flowNo, acno1_, acno2_, ReprintMode ? TGiftRule::Reprint : TGiftRule::Unprinted,
-             false, [&](const db::DataSet& gift) { run_.AddAnnualStamp(gift, number); });
+  totals_.Add(AcDm->Q8_.FieldByName(FldFlowNo).AsString(), run_.CertificateTotal);
 }

@@ -81,6 +81,7 @@ class TReceiptRepA2Form {
   std::unique_ptr<DbReportSource> donors_;
   std::string acno1_, acno2_, flowNo1_, flowNo2_, note_, dateCaption_, numberHead_;
   int newNumbers_ = 0;
+  size_t stamps_ = 0;  // the run's stamps before the certificate's gifts
 };
 
 extern TReceiptRepA2Form* ReceiptRepA2Form;

@@ -40,6 +40,7 @@ struct TReceiptRepBForm::Annual {
   bool countIndividual = false;
   TDonorGifts gifts;
   TGiftSum sum;
+  size_t stamps = 0;  // the run's stamps before the certificate's gifts
 };
 
 TReceiptRepBForm::TReceiptRepBForm() : annual_(std::make_unique<Annual>()) {
@@ -255,17 +256,23 @@ void TReceiptRepBForm::AnnualBodyBeforePrint(bool& print) {
   Annual& a = *annual_;
   TsTable& d = Dm->FlowF_;
   print = false;
+  a.stamps = run_.PendingStamps();
   const std::string flowNo = d.FieldByName(FldFlowNo).AsString();
   const std::string flowName = d.FieldByName(FldFlowName).AsString();
   if (d.FieldByName("列印").AsString() == "N" || Below3Blanks(flowName) || Below3Blanks(flowNo)) return;
-  a.sum = a.gifts.Sum(flowNo, a.acno1, a.acno2, TGiftRule::Annual, a.countIndividual);
   printing::TReceiptRun& run = run_;
+  // A real print gathers the stamps of the gifts it counts in the same walk.
+  std::function<void(const db::DataSet&)> stamp;
+  if (run.RealPrint()) stamp = [&run](const db::DataSet& gift) { run.AddAnnualStamp(gift, ""); };
+  a.sum = a.gifts.Sum(flowNo, a.acno1, a.acno2, TGiftRule::Annual, a.countIndividual, stamp);
   run.CertificateTotal = a.sum.total;
-  if (a.sum.total <= 0) return;
+  if (a.sum.total <= 0) return run.DropStampsFrom(a.stamps);
   print = true;
   const std::string& mark = a.settings.RePrintCaption;
+  const std::string number = a.sum.reprint ? a.sum.number : run.NextPrefixNumber();
+  run.NumberStampsFrom(a.stamps, number);
   Caption("RePrintLb", a.sum.reprint && mark != "不印" ? "[" + mark + "]" : "");
-  Caption("ReceiptNoLb", a.sum.reprint ? a.sum.number : run.NextPrefixNumber());
+  Caption("ReceiptNoLb", number);
   Caption("NoteLb", a.note);
   Caption("DateLb", a.date);
   Caption("CMnyLb", AmountText(a.settings.MoneyTp, " ", a.sum.total));
@@ -278,13 +285,6 @@ void TReceiptRepBForm::AnnualBodyBeforePrint(bool& print) {
 }
 
 void TReceiptRepBForm::AnnualBodyAfterPrint(bool printed) {
-  if (!printed) return;
-  Annual& a = *annual_;
-  printing::TReceiptRun& run = run_;
-  TsTable& d = Dm->FlowF_;
-  totals_.Add(d.FieldByName(FldFlowNo).AsString(), run.CertificateTotal);
-  if (!run.RealPrint()) return;
-  const std::string number = Rep.Find<Label>("ReceiptNoLb")->caption;
-  a.gifts.Sum(d.FieldByName(FldFlowNo).AsString(), a.acno1, a.acno2, TGiftRule::Annual, a.countIndividual,
-              [&](const db::DataSet& gift) { run.AddAnnualStamp(gift, number); });
+  if (!printed) return run_.DropStampsFrom(annual_->stamps);
+  totals_.Add(Dm->FlowF_.FieldByName(FldFlowNo).AsString(), run_.CertificateTotal);
 }

@@ -120,6 +120,11 @@ class TReceiptRun {
   // Individual: the number when the entry has none, and the print date.
   void AddIndividualStamp(const db::DataSet& entry, const std::string& number);
   size_t PendingStamps() const { return stamps_.size(); }
+  // A certificate's gifts gathered while they are summed, in one walk: the stamps gathered
+  // since mark (PendingStamps() before the walk) are dropped when the certificate does not
+  // print after all, or given its number once the walk has told which number it is.
+  void DropStampsFrom(size_t mark);
+  void NumberStampsFrom(size_t mark, const std::string& number);
 
   // Writes the gathered stamps with print date printDate (blank: StartYmd) in one write
   // transaction on AcChkr. False, with nothing written, when one of the run's new numbers is
