@@ -83,6 +83,7 @@ class ReceiptForms : public WorkModulesTest {
       pdfs.push_back(start.Dir + "/print" + std::to_string(pdfs.size() + 1) + ".pdf");
       printer->setOutputFileName(QString::fromStdString(pdfs.back()));
       rep.SetPrinter(printer.get());
+      if (beforePrint) beforePrint();
     };
   }
   void TearDown() override {
@@ -195,6 +196,7 @@ class ReceiptForms : public WorkModulesTest {
   }
 
   ReceiptHost host;
+  std::function<void()> beforePrint;  // runs as a form hands its report over for printing
   std::unique_ptr<QPrinter> printer;
   std::vector<std::string> pdfs;
 
@@ -462,11 +464,13 @@ TEST_F(ReceiptForms, TwoCopyAnnualNumbersGroupsReprintAndBadSerial) {
   Donor("D2", "信徒乙", {{"Groups", "青年"}, {"列印", "N"}});
   Donor("D3", "信徒丙", {{"Groups", "青年團契"}});
   Donor("D4", "信徒丁", {{"Groups", "詩班"}});
+  Donor("D5", "信徒戊", {{"Groups", "詩班"}});
   Gift(" 1120105", 1, 1, "D1", "信徒甲", 1000);
   Gift(" 1120106", 1, 1, "D1", "信徒甲", 50, {{FldAcNo, "5101"}});
   Gift(" 1120105", 1, 2, "D2", "信徒乙", 900);
   Gift(" 1120105", 1, 3, "D3", "信徒丙", 2000);
   Gift(" 1120105", 1, 4, "D4", "信徒丁", 3000, {{"ReceiptPrnDate", " 1120105"}});  // printed individually
+  Gift(" 1120105", 1, 5, "D5", "信徒戊", 1000);
   Setting("MoneyTp_2", "NTD");
   auto print = [&](const std::string& first, const std::string& groups, bool groupsOn, bool reprint) {
     auto f = std::make_unique<TReceiptRepA2Form>();
@@ -482,27 +486,28 @@ TEST_F(ReceiptForms, TwoCopyAnnualNumbersGroupsReprintAndBadSerial) {
   EXPECT_TRUE(print("2023000101", "", false, true)->Rep.Model().pages.empty());
   // Groups: an empty text prints only donors without a group.
   {
-    auto f = print("2023000101", "", true, false);
+    auto f = print("2023000050", "", true, false);
     EXPECT_EQ(Placed(f->Rep.Model(), "FlowNameLb"), (std::vector<std::string>{"信徒甲"}));
-    EXPECT_EQ(Placed(f->Rep.Model(), "ReceiptNoLb"), (std::vector<std::string>{"2023000101"}));
+    EXPECT_EQ(Placed(f->Rep.Model(), "ReceiptNoLb"), (std::vector<std::string>{"2023000050"}));
   }
-  // The stamped donor keeps its number; the next print numbers the others from the first
-  // new number, in donor order, one page each with both copies.
+  // The stamped donor is done; the next print numbers the others from the first new number,
+  // in donor order, one page each with both copies.
   {
-    auto f = print("2023000201", "", false, false);
+    auto f = print("2023000101", "", false, false);
     const report::PageModel& m = f->Rep.Model();
-    ASSERT_EQ(m.pages.size(), 1u);
-    EXPECT_EQ(Placed(m, "FlowNameLb"), (std::vector<std::string>{"信徒丙"}));
-    EXPECT_EQ(Placed(m, "ReceiptNoLb"), (std::vector<std::string>{"2023000201"}));
-    EXPECT_EQ(Placed(m, "ReceiptNoLb2"), (std::vector<std::string>{"2023000201"}));
-    EXPECT_EQ(Placed(m, "CMnyLb"), (std::vector<std::string>{"NTD 2,000"}));
-    EXPECT_EQ(Placed(m, "FlowNoLb"), (std::vector<std::string>{"[ D3]"}));
-    EXPECT_EQ(Placed(m, "DateLb"), (std::vector<std::string>{"1120101 - 1121231"}));
+    ASSERT_EQ(m.pages.size(), 2u);
+    EXPECT_EQ(Placed(m, "FlowNameLb"), (std::vector<std::string>{"信徒丙", "信徒戊"}));
+    EXPECT_EQ(Placed(m, "ReceiptNoLb"), (std::vector<std::string>{"2023000101", "2023000102"}));
+    EXPECT_EQ(Placed(m, "ReceiptNoLb2"), (std::vector<std::string>{"2023000101", "2023000102"}));
+    EXPECT_EQ(Placed(m, "CMnyLb"), (std::vector<std::string>{"NTD 2,000", "NTD 1,000"}));
+    EXPECT_EQ(Placed(m, "FlowNoLb"), (std::vector<std::string>{"[ D3]", "[ D5]"}));
+    EXPECT_EQ(Placed(m, "DateLb"), (std::vector<std::string>{"1120101 - 1121231", "1120101 - 1121231"}));
   }
   auto s = Stamps();
-  EXPECT_EQ(s[" 1120105/1/1"], (Stamp{"2023000101", StartYmd, "Y"}));
+  EXPECT_EQ(s[" 1120105/1/1"], (Stamp{"2023000050", StartYmd, "Y"}));
   EXPECT_EQ(s[" 1120106/1/1"], (Stamp{"", "", ""}));  // outside the account range
-  EXPECT_EQ(s[" 1120105/1/3"], (Stamp{"2023000201", StartYmd, "Y"}));
+  EXPECT_EQ(s[" 1120105/1/3"], (Stamp{"2023000101", StartYmd, "Y"}));
+  EXPECT_EQ(s[" 1120105/1/5"], (Stamp{"2023000102", StartYmd, "Y"}));
   EXPECT_EQ(s[" 1120105/1/2"], (Stamp{"", "", ""}));  // 列印 N
   EXPECT_EQ(DonorAmount("D3"), 2000);
   // Reprint mode: the stamped donors with their numbers and the mark, no new number.
@@ -510,10 +515,33 @@ TEST_F(ReceiptForms, TwoCopyAnnualNumbersGroupsReprintAndBadSerial) {
     auto f = print("2023000301", "青年", true, true);
     const report::PageModel& m = f->Rep.Model();
     EXPECT_EQ(Placed(m, "FlowNameLb"), (std::vector<std::string>{"信徒丙"}));
-    EXPECT_EQ(Placed(m, "ReceiptNoLb"), (std::vector<std::string>{"2023000201"}));
+    EXPECT_EQ(Placed(m, "ReceiptNoLb"), (std::vector<std::string>{"2023000101"}));
     EXPECT_EQ(Placed(m, "RePrintLb"), (std::vector<std::string>{"[補印]"}));
   }
   EXPECT_NE(NoBlanks(Pdf(pdfs.size() - 1)).find("NTD2,000"), std::string::npos);
+}
+
+TEST_F(ReceiptForms, TwoCopyAnnualPrintsNothingWhenAnotherWorkstationTookANumber) {
+  Donor("D1", "信徒甲");
+  Donor("D2", "信徒乙");
+  Gift(" 1120105", 1, 1, "D1", "信徒甲", 1000);
+  Gift(" 1120105", 1, 2, "D2", "信徒乙", 2000);
+  Gift(" 1110105", 1, 3, "D9", "舊", 10);
+  // Laid out with 2023000001 and …02; meanwhile the other workstation gave out …02.
+  beforePrint = [this] {
+    EXPECT_TRUE(AnotherWorkstationExec(start.folders, "update AcChkr set ReceiptNo = '2023000002' where FlowNo = 'D9'"));
+  };
+  (*dlg).OkMessage();
+  TReceiptRepA2Form f;
+  f.PrintAnnualReceipts("", "", "", "", "112", "2023", "2023000001", "", "", "", false, 0, true, false, false, false,
+                        true);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("2023000002"), std::string::npos);
+  auto s = Stamps();
+  EXPECT_EQ(s[" 1120105/1/1"], (Stamp{"", "", ""}));
+  EXPECT_EQ(s[" 1120105/1/2"], (Stamp{"", "", ""}));
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(pdfs[0]));  // nothing went to the printer
 }
 
 }  // namespace
