@@ -398,7 +398,7 @@ void TReceiptRepA2Form::PrintAnnualReceipts(const std::string& acno1, const std:
   numberHead_ = firstNewNo.substr(0, 4);
   // 11.
   Rep.Find<Label>("ReceiptNoLb")->visible = Checked("ReceiptNoChk");
-  OpenDonorQuery();
+  // The donor query runs at the report's start.
   donors_ = std::make_unique<DbReportSource>(AcDm->Q8_);
   Rep.dataSet = donors_.get();
   run_.BindPrinterRun(Rep, BaseDm->dbm);

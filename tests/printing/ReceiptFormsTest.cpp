@@ -3,6 +3,7 @@
 // it, the prompts and the receipt dialog answered by script, every print into a PDF that is
 // read back, and the stamps read from the entries afterwards.
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -401,6 +402,7 @@ TEST_F(ReceiptForms, TwoCopyContinuousFromTheThirdEntryTwoReceiptsAPage) {
   ReceiptYear = " 112";
   Setting("MoneyTp_2", "NTD");
   Setting("Title_2", "青松教會#13奉獻收據");
+  Setting("ImgPath_2", "不印");
   host.boxes["ReceiptNoChk"] = true;
   host.boxes["RsReceipt_IdChk"] = true;
   bool seen = false;
@@ -417,6 +419,8 @@ TEST_F(ReceiptForms, TwoCopyContinuousFromTheThirdEntryTwoReceiptsAPage) {
   EXPECT_EQ(Placed(m, "CMnyLb"), (std::vector<std::string>{"NTD:3,000", "NTD:4,000", "NTD:5,000"}));
   EXPECT_EQ(Placed(m, "TitleLb")[0], "青松教會");
   EXPECT_TRUE(Placed(m, "PgNoLb2").empty());
+  for (const auto& item : m.pages[0].items) EXPECT_FALSE(std::holds_alternative<report::ImageItem>(item));
+  EXPECT_DOUBLE_EQ(m.pages[0].FindControl("FlowNameLb")->box.y, f.Rep.topMargin + report::MmToUnits(37.0));
   EXPECT_TRUE(Placed(m, "ReceiptNoLb2").empty());
   EXPECT_EQ(Placed(m, "PgNoLb").size(), 3u);
   auto s = Stamps();
@@ -438,6 +442,12 @@ TEST_F(ReceiptForms, TwoCopyBothCopiesANumberedEntryKeepsItsNumberWithTheMark) {
   OnEntry(D, 1, 1);
   ReceiptYear = " 112";
   host.boxes["ReceiptA2Chk"] = true;
+  // Pre-printed paper moves the rows down; the logo comes from an existing picture.
+  ReceiptTp = "3";
+  QImage logo(40, 40, QImage::Format_RGB32);
+  logo.fill(Qt::red);
+  ASSERT_TRUE(logo.save(QString::fromStdString(start.Dir + "/logo.png")));
+  Setting("ImgPath", start.Dir + "/logo.png");
   bool seen = false;
   AnswerReceiptDlg(0, true, "2023000041", &seen);
   TReceiptRepA2Form f;
@@ -453,6 +463,13 @@ TEST_F(ReceiptForms, TwoCopyBothCopiesANumberedEntryKeepsItsNumberWithTheMark) {
   EXPECT_EQ(Placed(m, "PgNoLb2"), (std::vector<std::string>(4, "存根聯")));
   EXPECT_EQ(Placed(m, "CMnyLb")[0], "壹仟元整");
   EXPECT_EQ(Placed(m, "FlowNameLb_Lb2")[0], "茲收到");
+  const report::Page& first = m.pages[0];
+  EXPECT_DOUBLE_EQ(first.FindControl("FlowNameLb")->box.y, f.Rep.topMargin + report::MmToUnits(43.7));
+  EXPECT_DOUBLE_EQ(first.FindControl("DateLb2")->box.y, f.Rep.topMargin + report::MmToUnits(208.0));
+  int logos = 0;
+  for (const auto& item : first.items)
+    if (std::holds_alternative<report::ImageItem>(item)) ++logos;
+  EXPECT_EQ(logos, 2);
   auto s = Stamps();
   EXPECT_EQ(s[D + "/1/3"], (Stamp{"2023000007", StartYmd, ""}));
   EXPECT_EQ(s[D + "/1/4"], (Stamp{"2023000043", StartYmd, ""}));
