@@ -112,11 +112,13 @@ TIoForm::TIoForm(QWidget* parent) : QDialog(parent) {
   // The wheel moves grids one row, as in the ledger window (one filter for the program).
   InstallWheelToArrow();
   QlnIoWindow = this;
+  printing::InstallCashierRepHost(this);
   OrgSwitch();
 }
 
 TIoForm::~TIoForm() {
   if (printing::CurrentRepHost() == this) printing::InstallRepHost(previousHost_);
+  if (printing::CashierRepHost() == this) printing::InstallCashierRepHost(nullptr);
   if (QlnIoWindow == this) QlnIoWindow = nullptr;
   if (IoForm == this) IoForm = nullptr;
   IoFormReady = false;

@@ -78,8 +78,15 @@ std::string TExportSheet::CsvLine(const std::vector<Value>& values) {
   std::string line;
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) line += ',';
+    // A formula's text is a quoted string in the formula, so its own quotes are doubled there too.
+    std::string text = values[i].text;
+    if (values[i].formula) {
+      std::string inner;
+      for (char c : text) inner += c == '"' ? std::string("\"\"") : std::string(1, c);
+      text = "=\"" + inner + "\"";
+    }
     line += '"';
-    for (char c : values[i].text) {
+    for (char c : text) {
       if (c == '"') line += '"';
       line += c;
     }
@@ -90,7 +97,7 @@ std::string TExportSheet::CsvLine(const std::vector<Value>& values) {
 
 void TExportSheet::Row(const std::vector<Value>& values) {
   if (kind_ == Kind::Workbook) {
-    const int row = 5 + rows_;
+    const int row = FirstRow + rows_;
     for (size_t i = 0; i < values.size(); ++i) {
       const Value& v = values[i];
       if (v.text.empty()) continue;  // a blank field is an empty cell
@@ -142,6 +149,7 @@ bool RunListExport(const TListExport& job, const std::function<void(TExportSheet
   sheet.Titles(job.title, job.second);
   sheet.Headers(job.headers);
   sheet.OnRow = job.onRow;
+  sheet.FirstRow = job.firstRow;
   fill(sheet);
   if (!sheet.Close()) return false;
   ui::ShowMessage(name + " 完成");

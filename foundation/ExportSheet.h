@@ -18,6 +18,7 @@ class TExportSheet {
   struct Value {
     std::string text;
     bool asText = true;  // workbook: written with the apostrophe that keeps it a text cell
+    bool formula = false;  // CSV: written as the text formula ="value" (keeps leading zeros)
   };
 
   // itemText is the chosen `ExcelRg` item; its first "~" is dropped ("2007~" -> "2007").
@@ -33,6 +34,8 @@ class TExportSheet {
   std::string Extension() const { return IsCsv() ? ".csv" : ".xlsx"; }
   // CSV: every value is followed by a comma, the last one too.
   bool TrailingComma = false;
+  // Workbook: the row of the first data row (row 4 stays empty by default).
+  int FirstRow = 5;
 
   // base + "_NN" + extension for the first NN from 01 to last whose file does not exist yet
   // (last when they all do). One file test per number tried.
@@ -55,7 +58,8 @@ class TExportSheet {
   // has been shown); the rows written so far stay in a CSV file.
   bool Close();
 
-  // The CSV line of one row: every value in double quotes (a quote inside doubled), commas between.
+  // The CSV line of one row: every value in double quotes (a quote inside doubled), commas
+  // between; a formula value ="value" has its quotes doubled as well: "=""0012""".
   static std::string CsvLine(const std::vector<Value>& values);
 
  private:
@@ -86,6 +90,7 @@ struct TListExport {
   std::string second = ExportSecondLine();
   std::vector<std::string> headers;
   std::vector<std::pair<std::string, double>> widths;  // workbook column widths
+  int firstRow = 5;      // workbook: the first data row
   std::function<void(int rows)> onRow;
 };
 

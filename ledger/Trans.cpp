@@ -341,6 +341,7 @@ void TTransForm::BuildOtherPages() {
 
   std::tie(RsReceipt_YearEd, RsReceipt_YearNoteEd) =
       EditPairRow(Page("ReportTs"), "收據年度", {"RsReceipt_YearEd", 60}, {"RsReceipt_YearNoteEd", 180});
+  BuildReceiptPage();
   std::tie(Budg_Day1Ed, Budg_Day2Ed) =
       EditPairRow(Page("BudgTs"), "起迄日期", {"Budg_Day1Ed", 90}, {"Budg_Day2Ed", 90});
 

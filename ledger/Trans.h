@@ -95,6 +95,10 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // The donation receipts' boxes and edits, by name.
   bool HostReceiptChecked(const std::string& box) const override;
   std::string HostReceiptText(const std::string& edit) const override;
+  // Lists, labels and counterparty reports.
+  std::string HostPaperRgText() const override;
+  bool HostFlowQryMultiPc() const override;
+  bool HostFlowAc2Text() const override;
 
   // Hooks the later subsystems fill; until then they do nothing (the SQL console's button
   // stays disabled while QryFormHook is empty).
@@ -818,6 +822,43 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   // The pair's data folder; null without the ledger module.
   db::Database* LedgerData() const;
 
+
+ public:
+  // Annual donation receipts page 年度收據 (statements/Trans_Receipt.cpp) and the voucher
+  // page's 印收據: the number proposal, the three receipt layouts, the two list exports and
+  // the per-donor amounts. The forms and the numbering are printing/'s.
+  // -------------------------------------------------------------------------------------
+  QLabel* RsReceipt_YearLb = nullptr;
+  TsEdit *RsReceipt_NewNoEd = nullptr, *RsReceipt_Acno1Ed = nullptr, *RsReceipt_Acno2Ed = nullptr;
+  TsEdit *RsReceipt_FlowNo1Ed = nullptr, *RsReceipt_FlowNo2Ed = nullptr, *RsReceipt_NoteEd = nullptr;
+  TsEdit* RsReceipt_GroupsEd = nullptr;
+  QCheckBox *RsReceipt_NewNoChk = nullptr, *RsReceipt_YearNo4Chk = nullptr, *RsReceipt_Chk = nullptr;
+  QCheckBox *RsReceipt_RePrnChk = nullptr, *RsReceipt_IdChk = nullptr, *RsReceipt_FlowNoChk = nullptr;
+  QCheckBox *RsReceipt_NoteChk = nullptr, *RsReceipt_GroupsChk = nullptr, *RsDetail_NewPageChk = nullptr;
+  TsRadioGroup* RsReceipt_TpRg = nullptr;
+  QPushButton *ReceiptNoChkBn = nullptr, *RsReceiptBn = nullptr, *RsReceipt_ExcelBn = nullptr;
+  QPushButton *RsReceipt_DetailExcelBn = nullptr, *RsDetail_PrnBn = nullptr, *ReceiptPrnBn = nullptr;
+  // The number proposal (also the year edit's exit and Enter).
+  void RsReceipt_YearEdExit();
+  void RsReceipt_YearEdKeyDown(int key);
+  void RsReceipt_NewNoChkClick();
+  void RsReceipt_YearNo4ChkClick();
+  void ReceiptNoChkBnClick();
+  void RsReceiptBnClick();
+  void RsReceipt_ExcelBnClick();
+  void RsReceipt_DetailExcelBnClick();
+  void RsDetail_PrnBnClick();
+  void ReceiptPrnBnClick();
+  // The column texts (1-5, 1-8) of the current row of AcDm.Q_; "" for any other column.
+  std::string ReceiptListCell(int column);
+  std::string ReceiptDetailCell(int column);
+  // Which form prints: the receipt-type setting qzvn the narrow one, else 兩聯 (annual) or
+  // always (individual) the two-copy one, else layout A.
+  enum class TReceiptLayout { Narrow, TwoCopy, A };
+  TReceiptLayout ReceiptLayoutFor(bool annual) const;
+ private:
+  void BuildReceiptPage();
+  void ReceiptListExport(bool gifts);
 };
 
 extern TTransForm* TransForm;

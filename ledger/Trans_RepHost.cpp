@@ -4,6 +4,7 @@
 
 #include "foundation/BaseDmUnit.h"
 #include "foundation/PaperSet.h"
+#include "foundation/RadioGroup.h"
 #include "foundation/RepSettings.h"
 #include "ledger/Trans.h"
 
@@ -54,4 +55,15 @@ bool TTransForm::HostReceiptChecked(const std::string& box) const {
 std::string TTransForm::HostReceiptText(const std::string& edit) const {
   auto* e = findChild<QLineEdit*>(QString::fromStdString(edit));
   return e ? e->text().toStdString() : std::string();
+}
+
+// Lists, labels and counterparty reports.
+std::string TTransForm::HostPaperRgText() const { return PaperRg ? PaperRg->CurrentText() : ::PaperName; }
+bool TTransForm::HostFlowQryMultiPc() const {
+  auto* box = findChild<QCheckBox*>("FlowQry_MultiPcChk");
+  return box && box->isChecked();
+}
+bool TTransForm::HostFlowAc2Text() const {
+  auto* box = findChild<QCheckBox*>("FlowAc2TextChk");
+  return box && box->isChecked();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "foundation/PaperSet.h"
 #include "foundation/Util_Fun.h"
 
 namespace report {
@@ -73,7 +74,24 @@ class TRepHost {
   virtual bool HostReceiptChecked(const std::string&) const { return false; }
   // An edit's text by its name (ReceiptB_HighEd); "" when there is none.
   virtual std::string HostReceiptText(const std::string&) const { return {}; }
+  // ---- Lists, labels and counterparty reports (RepU, LabelRptU, LabelA4RptU, RepFlowMny,
+  // FlowRep), read of the ledger window whichever window prints ----
+  // The item text of the 一般報表 paper choice (PaperRg): the paper of the mailing labels.
+  virtual std::string HostPaperRgText() const { return ::PaperName; }
+  // The roster query page works on its SQL result Qry1_ (FlowQry_MultiPcChk).
+  virtual bool HostFlowQryMultiPc() const { return false; }
+  // 列印後存成文字檔 (FlowAc2TextChk): the counterparty detail offers its rows as a text
+  // file after the preview.
+  virtual bool HostFlowAc2Text() const { return false; }
 };
+
+// The cashier window, whose message memo takes the statements of the cashier-line reports
+// whichever window prints them. Null when it is not there.
+TRepHost* CashierRepHost();
+void InstallCashierRepHost(TRepHost* host);
+// The ledger (cashier) window when it is there, else the current host; null when neither.
+TRepHost* LedgerOrCurrentRepHost();
+TRepHost* CashierOrCurrentRepHost();
 
 // The installed host, or null when no work window is open.
 TRepHost* CurrentRepHost();

@@ -132,3 +132,18 @@ TEST(ExportSheet, CsvTrailingCommaEndsEveryRow) {
   EXPECT_EQ(codec::Big5ToUtf8(ReadFile(out)), "標題\r\n第二行\r\n\r\n甲,乙\r\n\"1\",\"a\"\"b\",\r\n");
   fs::remove(out);
 }
+
+TEST(ExportSheet, FirstRowAndCsvFormulaValues) {
+  TExportSheet book("2003");
+  book.FirstRow = 4;
+  ASSERT_TRUE(book.Open(TempName("r4.xls").string()));
+  book.Titles("title", "second");
+  book.Headers({"代號"});
+  book.Row({{"0012", true, true}});
+  EXPECT_EQ(book.Excel()->Book()->At(4, 1)->text, "0012");  // the formula mark is CSV's only
+  EXPECT_EQ(book.Excel()->Book()->At(5, 1), nullptr);
+  ASSERT_TRUE(book.Close());
+  EXPECT_EQ(TExportSheet::CsvLine({{"0012", true, true}, {"1,000", false}, {"王\"小\"明", true, true}}),
+            "\"=\"\"0012\"\"\",\"1,000\",\"=\"\"王\"\"\"\"小\"\"\"\"明\"\"\"");
+  fs::remove_all(TempName("").parent_path());
+}
