@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QDir>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -157,6 +159,9 @@ TEST_F(ReceiptRepATest, NoNumbersYetStartsAtOneAndConfirmsSixZeros) {
 }
 
 TEST_F(ReceiptRepATest, NumbersFollowTheHighestInDonorOrderAndSkipWhoGetsNone) {
+  Settings("SubTitle=奉獻證明書\nLicense=內政部立案 第 123 號\nFoot=感謝您的奉獻\nNote=奉獻\n");
+  const std::string oldTitle = RepTitle;
+  RepTitle = "青松教會";
   Donor("001", "甲");
   Donor("002", "乙", {{"列印", "N"}});  // never printed
   Donor("003", "丙");                   // all on individual receipts
@@ -180,7 +185,17 @@ TEST_F(ReceiptRepATest, NumbersFollowTheHighestInDonorOrderAndSkipWhoGetsNone) {
   EXPECT_EQ(Stamp(5), "AB000125|" + StartYmd + "|Y");
   EXPECT_EQ(Stamp(6), "||");
   EXPECT_EQ(Texts("RePrintLb"), Strings{});
+  EXPECT_EQ(Texts("TitleLb"), (Strings{"青松教會", "青松教會"}));
+  EXPECT_EQ(Texts("SubTitleLb"), (Strings{"奉獻證明書", "奉獻證明書"}));
+  EXPECT_EQ(Texts("NoteLb"), (Strings{"奉獻", "奉獻"}));
+  RepTitle = oldTitle;
   EXPECT_EQ(models.back().pages.size(), 1u);  // three certificates fit a page
+  // The page as an image beside the window screenshots, for a person to look at.
+  const QString shots = QString::fromUtf8(QUILLON_BUILD_DIR) + "/screenshots";
+  QDir().mkpath(shots);
+  EXPECT_EQ(QProcess::execute("pdftoppm", {"-png", "-r", "60", "-singlefile", QString::fromStdString(pdfs.at(0)),
+                                           shots + "/printing_receipt_A"}),
+            0);
 }
 
 TEST_F(ReceiptRepATest, ReprintKeepsTheOldNumberAndCountsWhatIsNotLeftOut) {
@@ -211,21 +226,24 @@ TEST_F(ReceiptRepATest, PreviewThenPrintShowsTheSameNumbersAndOnlyThePrintStamps
   Gift("20230301", 1, "001", 100);
   Gift("20230302", 2, "002", 200);
   host.noPreview = false;
-  ShowNumbers("000000");
-  std::vector<std::string> previewNumbers;
+  host.boxes["ReceiptNoChk"] = true;
+  (*dlg).Type("000000");
+  printing::TReceiptRepAForm form;
   std::string stampsWhilePreviewing;
   QTimer::singleShot(0, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<report::PreviewDialog*>(w); d && d->isVisible()) {
+        models.push_back(form.Rep.Model());
         stampsWhilePreviewing = Stamp(1) + "," + Stamp(2);
         d->findChild<QPushButton*>("PrintBn")->click();
         d->findChild<QPushButton*>("CloseBn")->click();
       }
   });
-  (*dlg).Type("000000");
-  printing::TReceiptRepAForm form;
-  form.Rep.afterPreview = nullptr;
   form.PrintAnnualReceipts("", "", "0", "z", "2023", "", 0);
+  models.push_back(form.Rep.Model());
+  ASSERT_EQ(models.size(), 2u);
+  EXPECT_EQ(Texts("ReceiptNoLb", 0), (Strings{"000001", "000002"}));
+  EXPECT_EQ(Texts("ReceiptNoLb", 1), (Strings{"000001", "000002"}));
   EXPECT_EQ(stampsWhilePreviewing, "||,||");
   EXPECT_EQ(form.Run.ReceiptRunCount, 2);
   ASSERT_EQ(pdfs.size(), 1u);  // the preview run is no printer run

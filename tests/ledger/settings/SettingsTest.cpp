@@ -322,6 +322,11 @@ TEST_F(TransFormTest, EveryStoredControlRoundTrips) {
       "DetailAnoEd", "DetailAno2Ed", "DetailDay1Ed", "DetailDay2Ed", "DetailFlowno1Ed", "DetailFlowno2Ed",
       "DetailRep_SortRg", "DetailRep_ByMonChk", "DetailRep_AnoNewPageCheck", "DetailRep_NoteCutChk",
       "DetailRep_NoteCut_IdTailLenEd", "DetailRep_NoteCut_CoNoTailLenEd", "AbRpt_TpRg", "AbRpt_YmEd",
+      // The annual receipts page's number, ranges, choices and texts.
+      "RsReceipt_NewNoEd", "RsReceipt_Acno1Ed", "RsReceipt_Acno2Ed", "RsReceipt_FlowNo1Ed", "RsReceipt_FlowNo2Ed",
+      "RsReceipt_NoteEd", "RsReceipt_GroupsEd", "RsReceipt_NewNoChk", "RsReceipt_YearNo4Chk", "RsReceipt_Chk",
+      "RsReceipt_RePrnChk", "RsReceipt_IdChk", "RsReceipt_FlowNoChk", "RsReceipt_NoteChk", "RsReceipt_GroupsChk",
+      "RsReceipt_TpRg", "RsDetail_NewPageChk",
       // The compare and merge tools' ranges, fields and boxes, and the branch merge's.
       "CmpLocal_AcDate1Ed", "CmpLocal_AcDayNo1Ed", "CmpLocal_AcItemNo1Ed", "CmpLocal_AcDate2Ed", "CmpLocal_AcDayNo2Ed",
       "CmpLocal_AcItemNo2Ed", "CmpBackup_AcDate1Ed", "CmpBackup_AcDayNo1Ed", "CmpBackup_AcItemNo1Ed",

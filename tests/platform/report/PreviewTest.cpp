@@ -197,3 +197,35 @@ TEST(ReportPreview, SavePdfWritesThePagesShownWithoutANewRun) {
   EXPECT_EQ(dialogs->Messages()[0].rfind("無法寫入 ", 0), 0u);
   EXPECT_EQ(dialogs->Log().at(0).proposed, "Counting.pdf");
 }
+
+TEST(ReportPreview, BeforeOutputMayStopAPrinterRunAndAFailedDeviceIsTold) {
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  CountingReport cr;
+  cr.r.SetPrinter(&printer);
+  int asked = 0, failed = 0;
+  bool allow = false;
+  cr.r.beforeOutput = [&](Report& r) {
+    ++asked;
+    EXPECT_FALSE(r.Model().pages.empty());  // laid out already
+    return allow;
+  };
+  cr.r.printFailed = [&](Report&) { ++failed; };
+  printer.setOutputFileName(dir.path() + "/stopped.pdf");
+  EXPECT_FALSE(cr.r.Print());
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + "/stopped.pdf"));
+  EXPECT_EQ(cr.afterPrint, 0);
+  allow = true;
+  printer.setOutputFileName(dir.path() + "/no/such/folder/x.pdf");
+  EXPECT_FALSE(cr.r.Print());
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(cr.afterPrint, 0);
+  printer.setOutputFileName(dir.path() + "/printed.pdf");
+  EXPECT_TRUE(cr.r.Print());
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(cr.afterPrint, 1);
+  EXPECT_TRUE(cr.r.ExportPdf((dir.path() + "/export.pdf").toStdString()));  // not a printer run
+  EXPECT_EQ(asked, 3);
+}
