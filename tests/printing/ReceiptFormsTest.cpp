@@ -561,4 +561,47 @@ TEST_F(ReceiptForms, TwoCopyAnnualPrintsNothingWhenAnotherWorkstationTookANumber
   EXPECT_FALSE(std::filesystem::exists(pdfs[0]));  // nothing went to the printer
 }
 
+TEST_F(ReceiptForms, TwoCopyAnnualPreviewThenPrintAndAFailingPrinter) {
+  Donor("D1", "信徒甲");
+  Donor("D2", "信徒乙");
+  Gift(" 1120105", 1, 1, "D1", "信徒甲", 1000);
+  Gift(" 1120105", 1, 2, "D2", "信徒乙", 2000);
+  auto print = [&](TReceiptRepA2Form& f, bool direct) {
+    f.PrintAnnualReceipts("", "", "", "", "112", "2023", "2023000001", "", "", "", false, 0, true, false, false, false,
+                          direct);
+  };
+  // A printer that refuses the pages leaves nothing stamped.
+  beforePrint = [this] { printer->setOutputFileName(QString::fromStdString(start.Dir + "/none/x.pdf")); };
+  {
+    TReceiptRepA2Form f;
+    print(f, true);
+    EXPECT_EQ(f.Rep.Model().pages.size(), 2u);
+  }
+  EXPECT_EQ(Stamps()[" 1120105/1/1"], (Stamp{"", "", ""}));
+  beforePrint = nullptr;
+  // Preview, then print from the preview: the same numbers, stamps only by the printing run.
+  TReceiptRepA2Form f;
+  std::vector<std::vector<std::string>> runs;
+  std::map<std::string, Stamp> whilePreview;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<report::PreviewDialog*>(w); p && p->isVisible()) {
+        runs.push_back(Placed(f.Rep.Model(), "ReceiptNoLb2"));
+        whilePreview = Stamps();
+        p->findChild<QPushButton*>("PrintBn")->click();
+        runs.push_back(Placed(f.Rep.Model(), "ReceiptNoLb2"));
+        p->findChild<QPushButton*>("CloseBn")->click();
+      }
+  });
+  print(f, false);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0], (std::vector<std::string>{"2023000001", "2023000002"}));
+  EXPECT_EQ(runs[1], runs[0]);
+  EXPECT_EQ(whilePreview[" 1120105/1/1"], (Stamp{"", "", ""}));
+  auto s = Stamps();
+  EXPECT_EQ(s[" 1120105/1/1"], (Stamp{"2023000001", StartYmd, "Y"}));
+  EXPECT_EQ(s[" 1120105/1/2"], (Stamp{"2023000002", StartYmd, "Y"}));
+  EXPECT_NE(NoBlanks(Pdf(pdfs.size() - 1)).find("2023000002"), std::string::npos);
+}
+
 }  // namespace
