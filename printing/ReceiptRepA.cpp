@@ -182,8 +182,7 @@ void TReceiptRepAForm::BodyBeforePrint(bool& print) {
   SetText("DateLb", dateText_);
   SetText("TitleLb", !Trim(ReceiptTitle).empty() ? ReceiptTitle : RepTitle);
   SetText("SubTitleLb", settings_.SubTitle);
-  SetText("CMnyLb", settings_.MoneyTp.empty() ? AmountInChineseWords(Run.CertificateTotal)
-                                              : settings_.MoneyTp + " " + FormatMoney(Run.CertificateTotal, 0));
+  SetText("CMnyLb", ReceiptAmountText(settings_.MoneyTp, " ", Run.CertificateTotal));
   SetText("FlowNoLb", Bracketed(settings_.FlowNoCaption, flowNo));
   std::string name = Str(flow, "FlowName");
   if (ReceiptChecked("RsReceipt_IdChk")) name += " [" + Str(flow, "Id") + "]";

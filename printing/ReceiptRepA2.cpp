@@ -241,13 +241,11 @@ static bool SerialOf(const std::string& number, int& serial) {
 
 void TReceiptRepA2Form::PrintReceipt() {
   if (!AcDm || !Dm || !BaseDm) return;
-  // 1.
   SetPaperByName(Rep, ReceiptPaperName, 0, printing::ReceiptUsbPrinter(), 0);
   Bind(false);
-  // 2.
   PrintIdNo = Checked("RsReceipt_IdChk");
   PrintFlowNo = Checked("RsReceipt_FlowNoChk");
-  // 3. The receipt dialog.
+  // The receipt dialog.
   TsTable& cur = AcDm->AcChkr_;
   std::unique_ptr<TReceiptDlgForm> own;
   TReceiptDlgForm* dlg = ReceiptDlgForm;
@@ -268,26 +266,22 @@ void TReceiptRepA2Form::PrintReceipt() {
   OfferingDateText = offerDate;
   ReceiptNoteAnswer = note;
   DialogReceiptNo = number;
-  // 4, 5.
+  // Pre-printed paper (receipt type 3) takes the rows lower; 兩聯 adds the stub.
   PlaceRows(ReceiptTp == "3");
   PlaceRules(ReceiptTp == "3");
-  const bool both = Checked("ReceiptA2Chk");
-  ShowStub(both);
+  ShowStub(Checked("ReceiptA2Chk"));
   ApplySettings(A2Settings(Layout));
-  // 6.
+  // New numbers run on from the dialog's.
   int serial = 0;
   if (!SerialOf(DialogReceiptNo, serial)) return;
   run_.ReceiptStartSerial = serial;
   numberHead_ = DialogReceiptNo.substr(0, 4);
-  // 7.
   if (!feed_.Choose()) return;
   Rep.Find<Label>("ReceiptNoLb")->visible = Checked("ReceiptNoChk");
-  // 9.
   run_.BindPrinterRun(Rep, BaseDm->dbm);
   printing::TRepHost* h = Host();
   const bool direct = h && h->HostNoPreview();
   run_.BeginCommand(direct);
-  run_.ReceiptStartSerial = serial;
   printing::PrepareReport(Rep);
   Rep.PrintOrPreview(direct);
 }
@@ -303,14 +297,12 @@ void TReceiptRepA2Form::RepNeedData(bool& more) { more = feed_.More(); }
 void TReceiptRepA2Form::BodyBeforePrint(bool& print) {
   TsTable& e = feed_.Table();
   print = false;
-  // 1.
   const std::string flowNo = e.FieldByName(FldFlowNo).AsString();
   const std::string flowName = e.FieldByName(FldFlowName).AsString();
   const double mny = e.FieldByName(FldMny).AsFloat();
   if (Below3Blanks(flowName)) return ui::Dialogs().Message("流量名稱不可空白");
   if (Below3Blanks(flowNo)) return ui::Dialogs().Message("流量代號不可空白");
   if (mny <= 0) return ui::Dialogs().Message("金額需 > 0 ");
-  // 2.
   TsTable& donors = Dm->FlowF_;
   if (!donors.Active() || donors.IndexFieldNames() != "Cono;Tp;FlowNo") {
     donors.Close();
@@ -321,21 +313,16 @@ void TReceiptRepA2Form::BodyBeforePrint(bool& print) {
   if (donors.FieldByName("列印").AsString() == "N") return;
   const std::string id = Trim(donors.FieldByName(FldId).AsString());
   print = true;
-  // 3.
   const std::string stored = e.FieldByName("ReceiptNo").AsString();
   const bool known = printing::ReceiptPrinted(e.FieldByName("ReceiptPrnDate").AsString()) ||
                      printing::ReceiptNumbered(stored);
   const std::string& cap = settings_.RePrintCaption;
   const std::string mark = cap == "不印" || !known ? "" : "[" + cap + "]";
-  // 4, 5.
   Both("NoteLb", ReceiptNoteAnswer == "1"   ? e.FieldByName(FldNote).AsString()
                  : ReceiptNoteAnswer == "2" ? e.FieldByName(FldAcName).AsString()
                                             : ReceiptNoteAnswer);
   Both("DateLb", Trim(OfferingDateText));
-  // 6.
-  const std::string amount = settings_.MoneyTp.empty() ? AmountInChineseWords(mny)
-                                                       : settings_.MoneyTp + ":" + FormatMoney(mny, 0);
-  // 10.
+  const std::string amount = printing::ReceiptAmountText(settings_.MoneyTp, ":", mny);
   std::string number = stored;
   if (!printing::ReceiptNumbered(stored)) {
     number = newNumbers_++ == 0 ? DialogReceiptNo : numberHead_ + Format("%6.6d", run_.ReceiptSerial);
@@ -361,7 +348,6 @@ void TReceiptRepA2Form::PrintAnnualReceipts(const std::string& acno1, const std:
                                             int layoutIndex, bool, bool idOn, bool flowNoOn, bool reprint,
                                             bool printDirect) {
   if (!AcDm || !Dm || !BaseDm) return;
-  // 1.
   PrintIdNo = idOn;
   PrintFlowNo = flowNoOn;
   ReprintMode = reprint;
@@ -371,39 +357,32 @@ void TReceiptRepA2Form::PrintAnnualReceipts(const std::string& acno1, const std:
   acno2_ = Trim(acno2).empty() ? "4z" : acno2;
   flowNo1_ = flowNo1;
   flowNo2_ = flowNo2;
-  // 2.
   std::string y = year;
   if (!CheckYear(y, true)) return;
   run_.AnnualReceiptYear = y;
   ReceiptYearText = yearCaption;
-  // 3.
   dateCaption_ = !Trim(dateText).empty() ? dateText : Trim(y + "0101") + " - " + Trim(y + "1231");
-  // 4.
   Layout = layoutIndex + 1;
-  // 5, 6. The donors come from AcDm's Q8_ (below), their gifts from AcChkrF_.
+  // The donors come from AcDm's Q8_ (below), their gifts from AcChkrF_.
   gifts_.Start(y);
   Bind(true);
-  // 7, 8.
   PlaceRows(false);
   PlaceRules(ReceiptTp == "3");
   ShowStub(true);
   ApplySettings(A2Settings(Layout));
   note_ = noteText > "  " ? noteText : settings_.Note;
-  // 9.
   RefreshToday();
   SetPaperByName(Rep, ReceiptPaperName, 0, printing::ReceiptUsbPrinter(), 0);
-  // 10.
   int serial = 0;
   if (!SerialOf(firstNewNo, serial)) return;
+  run_.ReceiptStartSerial = serial;
   numberHead_ = firstNewNo.substr(0, 4);
-  // 11.
   Rep.Find<Label>("ReceiptNoLb")->visible = Checked("ReceiptNoChk");
   // The donor query runs at the report's start.
   donors_ = std::make_unique<DbReportSource>(AcDm->Q8_);
   Rep.dataSet = donors_.get();
   run_.BindPrinterRun(Rep, BaseDm->dbm);
   run_.BeginCommand(printDirect);
-  run_.ReceiptStartSerial = serial;
   printing::PrepareReport(Rep);
   Rep.PrintOrPreview(printDirect);
 }
@@ -432,16 +411,13 @@ void TReceiptRepA2Form::AnnualBodyBeforePrint(bool& print) {
   TsQuery& d = AcDm->Q8_;
   print = false;
   stamps_ = run_.PendingStamps();
-  // 1.
   const std::string groups = d.FieldByName(FldGroups).AsString();
   if (GroupsOn && (GroupsText.empty() ? !Trim(groups).empty() : groups.find(GroupsText) == std::string::npos)) return;
-  // 2.
   if (d.FieldByName("列印").AsString() == "N") return;
   const std::string id = Trim(d.FieldByName(FldId).AsString());
   const std::string flowNo = d.FieldByName(FldFlowNo).AsString();
   const std::string flowName = d.FieldByName(FldFlowName).AsString();
   if (Below3Blanks(flowName) || Below3Blanks(flowNo)) return;
-  // 3, 4.
   // A real print gathers the stamps of the gifts it counts in the same walk.
   std::function<void(const db::DataSet&)> stamp;
   if (run_.RealPrint()) stamp = [this](const db::DataSet& gift) { run_.AddAnnualStamp(gift, ""); };
@@ -449,11 +425,9 @@ void TReceiptRepA2Form::AnnualBodyBeforePrint(bool& print) {
   run_.CertificateTotal = sum_.total;
   if (sum_.total <= 0) return run_.DropStampsFrom(stamps_);
   print = true;
-  // 5, 6.
   Both("NoteLb", note_);
   Both("DateLb", dateCaption_);
-  const std::string amount = settings_.MoneyTp.empty() ? AmountInChineseWords(sum_.total)
-                                                       : settings_.MoneyTp + " " + FormatMoney(sum_.total, 0);
+  const std::string amount = printing::ReceiptAmountText(settings_.MoneyTp, " ", sum_.total);
   const std::string& cap = settings_.RePrintCaption;
   std::string number = sum_.number, mark;
   if (sum_.reprint) {

@@ -25,12 +25,6 @@ printing::TRepHost* Host() {
 
 bool Below3Blanks(const std::string& s) { return s < "   "; }
 
-// The amount with a currency before it (one separator), else in capital words.
-std::string AmountText(const std::string& currency, const std::string& separator, double amount) {
-  if (currency.empty()) return AmountInChineseWords(amount);
-  return currency + separator + FormatMoney(amount, 0);
-}
-
 }  // namespace
 
 // The annual print's own state: its parameters and settings, kept for the runs of one command.
@@ -102,7 +96,7 @@ void TReceiptRepBForm::BindIndividual() {
 
 void TReceiptRepBForm::PrintReceipt() {
   if (!AcDm || !Dm || !BaseDm) return;
-  // 1. The paper, behind the wait notice.
+  // The paper, behind the wait notice.
   if (WaitForm) {
     WaitForm->SetText(TWaitForm::kText);
     WaitForm->show();
@@ -110,9 +104,8 @@ void TReceiptRepBForm::PrintReceipt() {
   const int length = StrToIntDef(printing::ReceiptText("ReceiptB_HighEd"), 889);
   SetPaperByName(Rep, "Qzvn_Receipt", length, printing::ReceiptUsbPrinter(), 2159);
   if (WaitForm) WaitForm->hide();
-  // 2.
   BindIndividual();
-  // 3. The prompts.
+  // The prompts; a cancel ends the command.
   std::string currency = "NTD", mode = "1", note, date;
   TsTable& cur = AcDm->AcChkr_;
   if (cur.Active() && !cur.IsEmpty()) date = cur.FieldByName(FldAcDate).AsString();
@@ -124,13 +117,11 @@ void TReceiptRepBForm::PrintReceipt() {
   ReceiptPrnMode = mode;
   ReceiptNoteAnswer = note;
   OfferingDateText = date;
-  // 4.
   if (!feed_.Choose()) return;
-  // 5. The last number, always confirmed.
+  // The last number, always confirmed.
   printing::TReceiptRun& run = run_;
   run.ReadLastPrefixNumber(BaseDm->dbm, CurCoNo, CurTp, 1);
   if (!run.AskLastNumber()) return;
-  // 6.
   Rep.Find<Label>("ReceiptNoLb")->visible = true;
   run.BindPrinterRun(Rep, BaseDm->dbm);
   Show();
@@ -275,7 +266,7 @@ void TReceiptRepBForm::AnnualBodyBeforePrint(bool& print) {
   Caption("ReceiptNoLb", number);
   Caption("NoteLb", a.note);
   Caption("DateLb", a.date);
-  Caption("CMnyLb", AmountText(a.settings.MoneyTp, " ", a.sum.total));
+  Caption("CMnyLb", printing::ReceiptAmountText(a.settings.MoneyTp, " ", a.sum.total));
   const std::string& cap = a.settings.FlowNoCaption;
   Caption("FlowNoLb", cap == "不印" ? "" : "[" + cap + " " + flowNo + "]");
   Caption("ZcodeLb", d.FieldByName(FldZcode).AsString());

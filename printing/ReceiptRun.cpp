@@ -53,6 +53,10 @@ bool ReceiptNoKept(const std::string& receiptNo) { return receiptNo > "0"; }
 std::string PrefixReceiptNo(const std::string& prefix, int serial) { return prefix + Format("%6.6d", serial); }
 std::string YearReceiptNo(int year, int serial) { return Format("%4.4d%6.6d", year, serial); }
 
+std::string ReceiptAmountText(const std::string& currency, const std::string& separator, double amount) {
+  return currency.empty() ? AmountInChineseWords(amount) : currency + separator + FormatMoney(amount, 0);
+}
+
 std::string ReceiptKey(const std::string& key, int layout) {
   return layout > 1 ? key + "_" + std::to_string(layout) : key;
 }

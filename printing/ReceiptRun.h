@@ -52,6 +52,9 @@ bool ReceiptNoKept(const std::string& receiptNo);
 // ---- Number forms ----
 std::string PrefixReceiptNo(const std::string& prefix, int serial);
 std::string YearReceiptNo(int year, int serial);
+// A receipt's amount: the currency, the separator (" ", or ":" on a two-copy individual
+// receipt) and the amount as "%.0n" when a currency is set, else in capital words.
+std::string ReceiptAmountText(const std::string& currency, const std::string& separator, double amount);
 
 // ---- Settings section ReceiptRep ----
 struct TReceiptSettings {
