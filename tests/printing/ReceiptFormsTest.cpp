@@ -538,6 +538,28 @@ TEST_F(ReceiptForms, TwoCopyAnnualNumbersGroupsReprintAndBadSerial) {
   EXPECT_NE(NoBlanks(Pdf(pdfs.size() - 1)).find("NTD2,000"), std::string::npos);
 }
 
+TEST_F(ReceiptForms, TwoCopyIndividualRefusalsOneBoxAnEntry) {
+  Donor("D1", "信徒甲");
+  Donor("D3", "信徒丙", {{"列印", "N"}});
+  Voucher(D, 1);
+  Gift(D, 1, 1, "D1", "", 100);
+  Gift(D, 1, 2, "", "無代號", 100);
+  Gift(D, 1, 3, "D1", "信徒甲", 0);
+  Gift(D, 1, 4, "D3", "信徒丙", 100);   // never printed
+  Gift(D, 1, 5, "D9", "不在名冊", 100);  // not in the roster
+  Gift(D, 1, 6, "D1", "信徒甲", 100);
+  OnEntry(D, 1, 1);
+  ReceiptYear = " 112";
+  bool seen = false;
+  AnswerReceiptDlg(0, true, "2023000041", &seen);
+  TReceiptRepA2Form f;
+  f.PrintReceipt();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"流量名稱不可空白", "流量代號不可空白", "金額需 > 0 "}));
+  EXPECT_EQ(Placed(f.Rep.Model(), "FlowNameLb"), (std::vector<std::string>{"信徒甲"}));
+  EXPECT_EQ(Stamps()[D + "/1/6"], (Stamp{"2023000041", StartYmd, ""}));
+}
+
 TEST_F(ReceiptForms, TwoCopyAnnualPrintsNothingWhenAnotherWorkstationTookANumber) {
   Donor("D1", "信徒甲");
   Donor("D2", "信徒乙");
