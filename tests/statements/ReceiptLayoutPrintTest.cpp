@@ -82,7 +82,7 @@ class ReceiptLayoutPrintTest : public BooksTest {
 
 }  // namespace
 
-TEST_F(ReceiptLayoutPrintTest, QzvnPrintsBothOnTheNarrowPaperWhatever兩聯Says) {
+TEST_F(ReceiptLayoutPrintTest, QzvnPrintsBothInTheNarrowLayoutWhateverTwoCopiesSays) {
   OpenBooks();
   ReceiptTp = "qzvn";
   trans->findChild<QCheckBox*>("ReceiptA2Chk")->setChecked(true);
@@ -101,7 +101,7 @@ TEST_F(ReceiptLayoutPrintTest, QzvnPrintsBothOnTheNarrowPaperWhatever兩聯Says)
   EXPECT_EQ((*dlg).Log().front().caption, "幣別縮寫");
 }
 
-TEST_F(ReceiptLayoutPrintTest, Without兩聯AnnualInLayoutAIndividualInTheTwoCopyForm) {
+TEST_F(ReceiptLayoutPrintTest, WithoutTwoCopiesAnnualInLayoutAIndividualInTheTwoCopyForm) {
   OpenBooks();
   trans->findChild<QCheckBox*>("ReceiptA2Chk")->setChecked(false);
   PrintAnnual();
