@@ -78,6 +78,12 @@ TReceiptRepAForm::TReceiptRepAForm() {
   label("LicenseLb", 0, 65, kWidthMm, Align::Center);
   label("FootLb", 0, 71, kWidthMm, Align::Center);
 
+  // Nothing to print at the end: the donors' amounts of the run are written there.
+  Rep.AddBand(report::BandKind::Summary, "EndBand", 0).beforePrint = [this](report::Band&, bool& print) {
+    print = false;
+    totals_.Write(AcDm->Data());
+  };
+
   Rep.beforePrint = [this](report::Report&, bool& print) { RepBeforePrint(print); };
   body.beforePrint = [this](report::Band&, bool& print) { BodyBeforePrint(print); };
   body.afterPrint = [this](report::Band&, bool printed) { BodyAfterPrint(printed); };
@@ -113,10 +119,7 @@ void TReceiptRepAForm::PrintAnnualReceipts(const std::string& Acno1, const std::
   flow.SetRange({db::Value(CurCoNo), db::Value(CurTp), db::Value(FlowNo1)},
                 {db::Value(CurCoNo), db::Value(CurTp), db::Value(FlowNo2)});
   flow.First();
-  TsTable& gifts = AcDm->AcChkrF_;
-  gifts.Close();
-  gifts.SetIndexFieldNames("CoNo;Tp;FlowNo;" + FldAcDate);
-  gifts.Open();
+  gifts_.Start(year);
   // 4.
   settings_ = ReadReceiptSettings(layout, layout == 1 ? ReceiptDefaults() : TReceiptSettings{});
   SetText("LicenseLb", settings_.License);
@@ -148,50 +151,38 @@ void TReceiptRepAForm::PrintAnnualReceipts(const std::string& Acno1, const std::
   if (Run.PrintDirect && AcDm->AcChkr_.Active()) AcDm->AcChkr_.Refresh();
 }
 
-void TReceiptRepAForm::RepBeforePrint(bool&) { Run.ReportStart(); }
+void TReceiptRepAForm::RepBeforePrint(bool&) {
+  Run.ReportStart();
+  totals_.Clear();
+}
 
 void TReceiptRepAForm::BodyBeforePrint(bool& print) {
   TsTable& flow = Dm->FlowF_;
+  stampMark_ = Run.PendingStamps();
   const std::string flowNo = Str(flow, "FlowNo");
   if (Str(flow, "列印") == "N" || Str(flow, "FlowName") < "   " || flowNo < "   ") {
     print = false;
     return;
   }
-  // The donor's gifts of the year, in date order.
-  TsTable& gifts = AcDm->AcChkrF_;
-  const std::string& y = Run.AnnualReceiptYear;
-  gifts.SetRange({db::Value(CurCoNo), db::Value(CurTp), db::Value(flowNo), db::Value(y + "0101")},
-                 {db::Value(CurCoNo), db::Value(CurTp), db::Value(flowNo), db::Value(y + "1231")});
-  Run.CertificateTotal = 0;
-  bool reprint = false;
-  std::string keptNo;
-  // Left out: gifts on an individual receipt. Counted: the others on the account range.
-  auto leftOut = [&gifts] {
-    return ReceiptPrinted(Str(gifts, "ReceiptPrnDate")) && Str(gifts, "ReceiptTp") != "Y";
-  };
-  auto inRange = [this, &gifts] {
-    const std::string acNo = Str(gifts, FldAcNo);
-    return acno1_ <= acNo && acNo <= acno2_;
-  };
-  for (gifts.First(); !gifts.Eof(); gifts.Next()) {
-    if (leftOut()) continue;
-    if (ReceiptPrinted(Str(gifts, "ReceiptPrnDate"))) {  // already on an annual certificate
-      reprint = true;
-      keptNo = Str(gifts, "ReceiptNo");
-    }
-    if (inRange()) Run.CertificateTotal += gifts.FieldByName(FldMny).AsFloat();
-  }
+  // The donor's gifts of the year, those on an individual receipt left out; a real print
+  // gathers the stamps of the counted ones in the same walk.
+  std::function<void(const db::DataSet&)> stamp;
+  if (Run.RealPrint()) stamp = [this](const db::DataSet& gift) { Run.AddAnnualStamp(gift, ""); };
+  const TGiftSum sum = gifts_.Sum(flowNo, acno1_, acno2_, TGiftRule::Annual, false, stamp);
+  Run.CertificateTotal = sum.total;
   if (Run.CertificateTotal <= 0) {
+    Run.DropStampsFrom(stampMark_);
     print = false;
     return;
   }
+  const bool reprint = sum.reprint;
+  const std::string& keptNo = sum.number;
   // The certificate.
   SetText("NoteLb", settings_.Note);
   SetText("DateLb", dateText_);
   SetText("TitleLb", !Trim(ReceiptTitle).empty() ? ReceiptTitle : RepTitle);
   SetText("SubTitleLb", settings_.SubTitle);
-  SetText("CMnyLb", settings_.MoneyTp.empty() ? AmountInChineseWords(Run.CertificateTotal)
-                                              : settings_.MoneyTp + " " + FormatMoney(Run.CertificateTotal, 0));
+  SetText("CMnyLb", ReceiptAmountText(settings_.MoneyTp, " ", Run.CertificateTotal));
   SetText("FlowNoLb", Bracketed(settings_.FlowNoCaption, flowNo));
   std::string name = Str(flow, "FlowName");
   if (ReceiptChecked("RsReceipt_IdChk")) name += " [" + Str(flow, "Id") + "]";
@@ -203,18 +194,12 @@ void TReceiptRepAForm::BodyBeforePrint(bool& print) {
   const std::string number = reprint ? keptNo : Run.NextPrefixNumber();
   SetText("RePrintLb", reprint ? Bracketed(settings_.RePrintCaption, "") : "");
   SetText("ReceiptNoLb", number);
-  // Only the gifts the certificate counted are stamped.
-  if (Run.RealPrint())
-    for (gifts.First(); !gifts.Eof(); gifts.Next())
-      if (!leftOut() && inRange()) Run.AddAnnualStamp(gifts, number);
+  Run.NumberStampsFrom(stampMark_, number);
 }
 
 void TReceiptRepAForm::BodyAfterPrint(bool printed) {
-  if (!printed) return;
-  TsTable& flow = Dm->FlowF_;
-  flow.Edit();
-  flow.FieldByName("金額").SetAsFloat(Run.CertificateTotal);
-  flow.Post();
+  if (!printed) return Run.DropStampsFrom(stampMark_);
+  totals_.Add(Str(Dm->FlowF_, "FlowNo"), Run.CertificateTotal);
 }
 
 }  // namespace printing

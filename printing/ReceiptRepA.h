@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/report/Report.h"
+#include "printing/ReceiptFeed.h"
 #include "printing/ReceiptRun.h"
 
 class DbReportSource;
@@ -42,6 +43,9 @@ class TReceiptRepAForm {
   std::unique_ptr<DbReportSource> source_;
   TReceiptSettings settings_;
   std::string acno1_, acno2_, dateText_;
+  TDonorGifts gifts_;
+  TDonorTotals totals_;
+  size_t stampMark_ = 0;  // the run's stamps before the certificate's gifts
 };
 
 }  // namespace printing

@@ -31,10 +31,18 @@ std::string KeyWhere() {
          Q(FldAcItemNo) + " = :i";
 }
 
-void Exec(db::Query& q, const std::vector<db::Value>& params) {
-  for (size_t i = 0; i < params.size() && i < q.Params().size(); ++i) q.Params()[i].SetValue(params[i]);
-  q.ExecSQL();
-}
+// One statement run for many rows: translated once and kept prepared by the connection (a
+// query's ExecSQL prepares its text anew each time, which costs more than the row's update).
+// Parameters by position, each name used once.
+class Repeated {
+ public:
+  Repeated(db::Database& data, const std::string& sql) : data_(data), sql_(data.Conn().TranslateSql(sql)) {}
+  void Exec(const std::vector<db::Value>& params) { data_.ExecDirect(sql_, params); }
+
+ private:
+  db::Database& data_;
+  std::string sql_;
+};
 
 }  // namespace
 
@@ -44,6 +52,10 @@ bool ReceiptNoKept(const std::string& receiptNo) { return receiptNo > "0"; }
 
 std::string PrefixReceiptNo(const std::string& prefix, int serial) { return prefix + Format("%6.6d", serial); }
 std::string YearReceiptNo(int year, int serial) { return Format("%4.4d%6.6d", year, serial); }
+
+std::string ReceiptAmountText(const std::string& currency, const std::string& separator, double amount) {
+  return currency.empty() ? AmountInChineseWords(amount) : currency + separator + FormatMoney(amount, 0);
+}
 
 std::string ReceiptKey(const std::string& key, int layout) {
   return layout > 1 ? key + "_" + std::to_string(layout) : key;
@@ -192,6 +204,18 @@ void TReceiptRun::AddAnnualStamp(const db::DataSet& entry, const std::string& nu
 
 void TReceiptRun::AddIndividualStamp(const db::DataSet& entry, const std::string& number) { Add(entry, number, false); }
 
+void TReceiptRun::DropStampsFrom(size_t mark) {
+  if (mark < stamps_.size()) stamps_.resize(mark);
+}
+
+void TReceiptRun::NumberStampsFrom(size_t mark, const std::string& number) {
+  for (size_t i = mark; i < stamps_.size(); ++i) {
+    Stamp& s = stamps_[i];
+    s.number = number;
+    s.newNo = s.annual || !ReceiptNumbered(s.oldNo) ? number : s.oldNo;
+  }
+}
+
 bool TReceiptRun::WriteStamps(db::Database& data, const std::string& printDate) {
   Conflict.clear();
   Error.clear();
@@ -225,16 +249,16 @@ bool TReceiptRun::WriteStamps(db::Database& data, const std::string& printDate) 
         if (!Conflict.empty()) return false;  // the scope rolls back
       }
     }
-    db::Query annual(data, "update AcChkr.DB set ReceiptNo = :no, ReceiptPrnDate = :pd, ReceiptTp = 'Y'" + KeyWhere() +
+    Repeated annual(data, "update AcChkr.DB set ReceiptNo = :no, ReceiptPrnDate = :pd, ReceiptTp = 'Y'" + KeyWhere() +
                                " and (ReceiptNo is null or ReceiptNo <= '0')");
-    db::Query single(data,
-                     "update AcChkr.DB set ReceiptNo = case when trim(coalesce(ReceiptNo, '')) = '' then :no else "
+    Repeated single(data,
+                    "update AcChkr.DB set ReceiptNo = case when trim(coalesce(ReceiptNo, '')) = '' then :no else "
                      "ReceiptNo end, ReceiptPrnDate = :pd" +
                          KeyWhere());
     for (const Stamp& s : stamps_) {
       std::vector<db::Value> params{db::Value(s.number), db::Value(date), db::Value(s.coNo), db::Value(s.tp),
                                     db::Value(s.date),   db::Value(s.dayNo), db::Value(s.itemNo)};
-      Exec(s.annual ? annual : single, params);
+      (s.annual ? annual : single).Exec(params);
     }
     scope.Commit();
   } catch (const std::exception& e) {
@@ -252,10 +276,10 @@ void TReceiptRun::ClearStamps(db::Database& data) {
   try {
     db::Database::WriteScope scope(data, "AcChkr");
     // Only what this run wrote goes back: an entry renumbered meanwhile is left alone.
-    db::Query q(data, "update AcChkr.DB set ReceiptNo = :ono, ReceiptPrnDate = :opd, ReceiptTp = :otp" + KeyWhere() +
+    Repeated q(data, "update AcChkr.DB set ReceiptNo = :ono, ReceiptPrnDate = :opd, ReceiptTp = :otp" + KeyWhere() +
                           " and coalesce(ReceiptNo, '') = :nno");
     for (const Stamp& s : written_)
-      Exec(q, {db::Value(s.oldNo), db::Value(s.oldPrnDate), db::Value(s.oldTp), db::Value(s.coNo), db::Value(s.tp),
+      q.Exec({db::Value(s.oldNo), db::Value(s.oldPrnDate), db::Value(s.oldTp), db::Value(s.coNo), db::Value(s.tp),
                db::Value(s.date), db::Value(s.dayNo), db::Value(s.itemNo), db::Value(s.newNo)});
     scope.Commit();
   } catch (const std::exception& e) {

@@ -52,6 +52,9 @@ bool ReceiptNoKept(const std::string& receiptNo);
 // ---- Number forms ----
 std::string PrefixReceiptNo(const std::string& prefix, int serial);
 std::string YearReceiptNo(int year, int serial);
+// A receipt's amount: the currency, the separator (" ", or ":" on a two-copy individual
+// receipt) and the amount as "%.0n" when a currency is set, else in capital words.
+std::string ReceiptAmountText(const std::string& currency, const std::string& separator, double amount);
 
 // ---- Settings section ReceiptRep ----
 struct TReceiptSettings {
@@ -120,6 +123,11 @@ class TReceiptRun {
   // Individual: the number when the entry has none, and the print date.
   void AddIndividualStamp(const db::DataSet& entry, const std::string& number);
   size_t PendingStamps() const { return stamps_.size(); }
+  // A certificate's gifts gathered while they are summed, in one walk: the stamps gathered
+  // since mark (PendingStamps() before the walk) are dropped when the certificate does not
+  // print after all, or given its number once the walk has told which number it is.
+  void DropStampsFrom(size_t mark);
+  void NumberStampsFrom(size_t mark, const std::string& number);
 
   // Writes the gathered stamps with print date printDate (blank: StartYmd) in one write
   // transaction on AcChkr. False, with nothing written, when one of the run's new numbers is

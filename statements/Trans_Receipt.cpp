@@ -27,6 +27,8 @@
 #include "platform/sheet/Sheet.h"
 #include "platform/ui/Dialogs.h"
 #include "printing/ReceiptRepA.h"
+#include "printing/ReceiptRepA2.h"
+#include "printing/ReceiptRepB.h"
 #include "printing/RepFlowMny.h"
 #include "printing/RepForm.h"
 
@@ -262,13 +264,23 @@ void TTransForm::RsReceiptBnClick() {
   const std::string flow1 = Text(RsReceipt_FlowNo1Ed), flow2 = Text(RsReceipt_FlowNo2Ed);
   const std::string year = Text(RsReceipt_YearEd);
   const int layoutIndex = std::max(0, RsReceipt_TpRg->ItemIndex());
-  (void)noteText;
   printing::UsingRepHost host(this);
   // 5.
   try {
     switch (ReceiptLayoutFor(true)) {
       case TReceiptLayout::Narrow:
+        printing::WithForm(ReceiptRepBForm, [&](TReceiptRepBForm& f) {
+          f.PrintAnnualReceipts(acno1, acno2, flow1, flow2, year, noteText, layoutIndex);
+        });
+        break;
       case TReceiptLayout::TwoCopy:
+        printing::WithForm(ReceiptRepA2Form, [&](TReceiptRepA2Form& f) {
+          f.PrintAnnualReceipts(acno1, acno2, flow1, flow2, year, RsReceipt_YearLb->text().toStdString(), firstNo,
+                                noteText, Text(RsReceipt_YearNoteEd), groupsText, RsReceipt_GroupsChk->isChecked(),
+                                layoutIndex, RsReceipt_Chk->isChecked(), RsReceipt_IdChk->isChecked(),
+                                RsReceipt_FlowNoChk->isChecked(), RsReceipt_RePrnChk->isChecked(),
+                                noPreviewChk && noPreviewChk->isChecked());
+        });
         break;
       case TReceiptLayout::A:
         printing::WithForm(ReceiptRepAForm, [&](printing::TReceiptRepAForm& f) {
@@ -290,12 +302,14 @@ void TTransForm::ReceiptPrnBnClick() {
     ReceiptPaperName = Receipt_PaperRg->CurrentText();
   }
   printing::UsingRepHost host(this);
-  // 3.
-  switch (ReceiptLayoutFor(false)) {
-    case TReceiptLayout::Narrow:
-    case TReceiptLayout::TwoCopy:
-    case TReceiptLayout::A:
-      break;
+  // 3. Individual receipts have no layout A.
+  try {
+    if (ReceiptLayoutFor(false) == TReceiptLayout::Narrow)
+      printing::WithForm(ReceiptRepBForm, [](TReceiptRepBForm& f) { f.PrintReceipt(); });
+    else
+      printing::WithForm(ReceiptRepA2Form, [](TReceiptRepA2Form& f) { f.PrintReceipt(); });
+  } catch (const std::exception& e) {
+    if (!dynamic_cast<const db::EAbort*>(&e)) ShowWhenUnlocked(e.what());
   }
 }
 
