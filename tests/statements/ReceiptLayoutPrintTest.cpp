@@ -12,17 +12,17 @@
 #include "foundation/ReceiptDlg.h"
 #include "foundation/RepSettings.h"
 #include "printing/RepHost.h"
-#include "tests/ledger/BooksFixture.h"
+#include "tests/statements/StatementBooks.h"
 #include "tests/platform/report/ReportTestUtil.h"
 
 namespace {
 
-class ReceiptLayoutPrintTest : public BooksTest {
+class ReceiptLayoutPrintTest : public StatementBooksTest {
  protected:
   void TearDown() override {
     printing::ReportPrepareHook = nullptr;
     ReceiptTp = "1";
-    BooksTest::TearDown();
+    StatementBooksTest::TearDown();
   }
   void OpenBooks() {
     Open([&] {

@@ -15,25 +15,19 @@
 #include "foundation/RepSettings.h"
 #include "printing/RepFlowMny.h"
 #include "printing/RepHost.h"
-#include "statements/Statements.h"
 #include "tests/fixtures/LayoutCheck.h"
 #include "tests/fixtures/SheetReadBack.h"
-#include "tests/ledger/BooksFixture.h"
+#include "tests/statements/StatementBooks.h"
 #include "tests/platform/report/ReportTestUtil.h"
 
 namespace {
 
-class ReceiptPageTest : public BooksTest {
+class ReceiptPageTest : public StatementBooksTest {
  protected:
-  void SetUp() override {
-    InstallStatementHooks();
-    BooksTest::SetUp();
-  }
   void TearDown() override {
     printing::ReportPrepareHook = nullptr;
     ReceiptTp = "1";
-    BooksTest::TearDown();
-    RemoveStatementHooks();
+    StatementBooksTest::TearDown();
   }
   // Company 1 with three donors and their gifts of ROC 112 (2023).
   void OpenReceipts(const std::function<void()>& more = {}) {
