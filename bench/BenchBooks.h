@@ -3,9 +3,12 @@
 // dates, and the program globals the rules read.
 #pragma once
 
+#include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -134,6 +137,34 @@ inline void SetBenchGlobals() {
   RulesOn = true;
   LoginId = "bench";
   ui::SetDialogs(std::make_unique<ui::ScriptedDialogs>());
+}
+
+// The application object the windows need, on the offscreen platform unless told otherwise.
+inline void EnsureApplication(const char* program) {
+  if (qApp) return;
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static std::string name;
+  name = program;
+  static char* argv[] = {name.data(), nullptr};
+  new QApplication(argc, argv);
+}
+
+// A start folder in root (empty books under Data and Pri, a Net folder, the settings file
+// naming them, company 1 account set A) made the current folder; `settings` goes after the
+// [Init] keys (e.g. "UpdatedVer=...\n"), `sections` after [Co].
+inline void MakeStartFolder(const QTemporaryDir& dir, const std::string& tag, const std::string& settings,
+                            const std::string& sections = {}) {
+  const std::string root = dir.path().toStdString();
+  {
+    db::Session made(tag + "_make");
+    stru::CreateEmptyFolders(root + "/Data", root + "/Pri", &made);
+  }
+  QDir().mkpath(QString::fromStdString(root + "/Net"));
+  QDir::setCurrent(dir.path());
+  std::ofstream(root + "/Quillon.ini") << "[Init]\nNetDir=" << root << "/Net\nPriDir=" << root << "/Pri\nDataDir=" << root
+                                       << "/Data\n" << settings << "[Co]\nAcCono=1\nAcTp=A\n" << sections;
+  TBaseDm::CurrentPrinterIndex = [] { return 0; };
 }
 
 }  // namespace bench

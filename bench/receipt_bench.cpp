@@ -54,24 +54,10 @@ struct ReceiptDesk {
   Host host;
 
   ReceiptDesk() {
-    if (!qApp) {
-      if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-      static int argc = 1;
-      static char name[] = "receipt_bench";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
-    const std::string root = dir.path().toStdString();
-    {
-      db::Session made("receipt_bench_make");
-      stru::CreateEmptyFolders(root + "/Data", root + "/Pri", &made);
-    }
-    QDir().mkpath(QString::fromStdString(root + "/Net"));
-    QDir::setCurrent(dir.path());
-    std::ofstream(root + "/Quillon.ini") << "[Init]\nNetDir=" << root << "/Net\nPriDir=" << root << "/Pri\nDataDir=" << root
-                                         << "/Data\n[Co]\nAcCono=1\nAcTp=A\n[ReceiptRep]\nTitle=青松教會#13奉獻證明\n"
-                                            "License=立案字號 123#13統一編號 456\nFoot=感謝您的奉獻\n";
-    TBaseDm::CurrentPrinterIndex = [] { return 0; };
+    bench::EnsureApplication("receipt_bench");
+    bench::MakeStartFolder(dir, "receipt_bench", "",
+                           "[ReceiptRep]\nTitle=青松教會#13奉獻證明\n"
+                           "License=立案字號 123#13統一編號 456\nFoot=感謝您的奉獻\n");
     bench::SetBenchGlobals();
     bench::StartModules(base, ac, dm, pri);
     LoggedIn = true;

@@ -46,23 +46,8 @@ struct StatementDesk {
   std::string pdf;
 
   StatementDesk() {
-    if (!qApp) {
-      if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-      static int argc = 1;
-      static char name[] = "statement_bench";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
-    const std::string root = dir.path().toStdString();
-    {
-      db::Session made("statement_bench_make");
-      stru::CreateEmptyFolders(root + "/Data", root + "/Pri", &made);
-    }
-    QDir().mkpath(QString::fromStdString(root + "/Net"));
-    QDir::setCurrent(dir.path());
-    std::ofstream(root + "/Quillon.ini") << "[Init]\nNetDir=" << root << "/Net\nPriDir=" << root << "/Pri\nDataDir=" << root
-                                         << "/Data\nUpdatedVer=" << TTransForm::kFileVersion << "\n[Co]\nAcCono=1\nAcTp=A\n";
-    TBaseDm::CurrentPrinterIndex = [] { return 0; };
+    bench::EnsureApplication("statement_bench");
+    bench::MakeStartFolder(dir, "statement_bench", std::string("UpdatedVer=") + TTransForm::kFileVersion + "\n");
     bench::SetBenchGlobals();
     bench::StartModules(base, ac, dm, pri);
     LoggedIn = true;
@@ -107,7 +92,7 @@ struct StatementDesk {
     trans->show();
     trans->AcCoBnClick();
     trans->noPreviewChk->setChecked(true);
-    pdf = root + "/statement.pdf";
+    pdf = dir.path().toStdString() + "/statement.pdf";
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(QString::fromStdString(pdf));

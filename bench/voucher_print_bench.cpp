@@ -44,23 +44,8 @@ struct PrintDesk {
   std::unique_ptr<QPrinter> printer;
 
   PrintDesk() {
-    if (!qApp) {
-      if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-      static int argc = 1;
-      static char name[] = "voucher_print_bench";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
-    const std::string root = dir.path().toStdString();
-    {
-      db::Session made("voucher_print_bench_make");
-      stru::CreateEmptyFolders(root + "/Data", root + "/Pri", &made);
-    }
-    QDir().mkpath(QString::fromStdString(root + "/Net"));
-    QDir::setCurrent(dir.path());
-    std::ofstream(root + "/Quillon.ini") << "[Init]\nNetDir=" << root << "/Net\nPriDir=" << root << "/Pri\nDataDir=" << root
-                                         << "/Data\nUpdatedVer=" << TTransForm::kFileVersion << "\n[Co]\nAcCono=1\nAcTp=A\n";
-    TBaseDm::CurrentPrinterIndex = [] { return 0; };
+    bench::EnsureApplication("voucher_print_bench");
+    bench::MakeStartFolder(dir, "voucher_print_bench", std::string("UpdatedVer=") + TTransForm::kFileVersion + "\n");
     ui::SetDialogs(std::make_unique<ui::ScriptedDialogs>());
     bench::StartModules(base, ac, dm, pri);
     LoggedIn = true;
