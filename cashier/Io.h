@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "data/TktList.h"
 #include "printing/BrRep.h"
 #include "printing/RepHost.h"
 
@@ -263,6 +264,10 @@ class TIoForm : public QDialog, public printing::TRepHost {
               *Tkt_EmailBn = nullptr, *SakMail_AttachBn = nullptr, *SakMail_ListDelBn = nullptr, *Tkt_ChkAcnoBn = nullptr;
   QListWidget* SakMail_AttachList = nullptr;  // shared with the roster e-mail
   TCbn* Cbn2 = nullptr;
+  TTktCriteriaControls TktCriteria{TktRg1,         TktRg3,          TktRg4,       TktDayEd,    TktDay2Ed,
+                                   TktMadeDayEd,   TktMadeDay2Ed,   TktChkDayEd,  TktChkDay2Ed, TktCancelDayEd,
+                                   TktCancelDay2Ed, PayBankAccEd,   TktPickEd,    TktNoEd,     TktNoEd2,
+                                   TktFlowNoEd,    PayeeEd,         TktAcnoEd,    Tkt_FirmNoEd};
   TsEdit *TkRep_UpSpaceEd = nullptr, *TkRep_LengthEd = nullptr, *TkRep_WidthEd = nullptr;  // on 設定
   // The criteria as the filter of Tkt_ (the list keeps its selection when a date is wrong);
   // the filter text goes to MsgMo and the caption. False when it was not applied.

@@ -11,6 +11,7 @@
 #include "data/DmUnit.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/CompanyLoad.h"
+#include "foundation/ControlsDisabled.h"
 #include "foundation/JobGuard.h"
 #include "foundation/MyRegistry.h"
 #include "foundation/PriDmUnit.h"
@@ -33,11 +34,7 @@ struct Wiring {
 
 void Wire(TsTable& t, const Wiring& w) {
   // The grids on the table read its rows once, when it stands on its range.
-  struct Quiet {
-    TsTable& t;
-    explicit Quiet(TsTable& table) : t(table) { t.DisableControls(); }
-    ~Quiet() { t.EnableControls(); }
-  } quiet(t);
+  const TControlsDisabled quiet(t);
   t.Close();
   t.SetIndexFieldNames(w.index);
   if (w.master) {

@@ -5,25 +5,26 @@
 // voucher of a note whose amount was changed. The criteria, order keys, workbook and mail are
 // shared with the ledger window's notes page (data/TktList); the rows' rules are the module's.
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 
 #include "cashier/Io.h"
 #include "data/DmUnit.h"
 #include "data/TktList.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/CompanyLoad.h"
+#include "foundation/ControlsDisabled.h"
 #include "foundation/JobGuard.h"
 #include "foundation/MailAttach.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/cbn.h"
+#include "ledger/TktPage.h"
 #include "ledger/Trans_Widgets.h"
 #include "platform/ui/Dialogs.h"
+#include "printing/RepForm.h"
 #include "printing/TkRep.h"
 #include "printing/TktRep.h"
 
@@ -32,81 +33,11 @@ using namespace transui;
 void TIoForm::BuildNotesPage() {
   QWidget* page = Page("TktTs");
   auto* lay = PageLayout(page);
-  auto edit = [page](const char* name, int width) { return Edit(page, name, width); };
 
-  // Criteria: the date and number ranges, then the single values.
-  auto* crit = new QGridLayout;
-  crit->setHorizontalSpacing(4);
-  crit->setVerticalSpacing(2);
-  lay->addLayout(crit);
-  struct Pair {
-    const char* label;
-    TsEdit** from;
-    const char* fromName;
-    TsEdit** to;
-    const char* toName;
-    int width;
-  };
-  const Pair pairs[] = {{"到期日", &TktDayEd, "TktDayEd", &TktDay2Ed, "TktDay2Ed", 72},
-                        {"開票日", &TktMadeDayEd, "TktMadeDayEd", &TktMadeDay2Ed, "TktMadeDay2Ed", 72},
-                        {"兌現日", &TktChkDayEd, "TktChkDayEd", &TktChkDay2Ed, "TktChkDay2Ed", 72},
-                        {"作廢日", &TktCancelDayEd, "TktCancelDayEd", &TktCancelDay2Ed, "TktCancelDay2Ed", 72},
-                        {"票號", &TktNoEd, "TktNoEd", &TktNoEd2, "TktNoEd2", 100}};
-  int col = 0;
-  for (const Pair& p : pairs) {
-    crit->addWidget(Label(page, p.label), 0, col++);
-    *p.from = edit(p.fromName, p.width);
-    *p.to = edit(p.toName, p.width);
-    crit->addWidget(*p.from, 0, col++);
-    crit->addWidget(*p.to, 0, col++);
-  }
-  Cbn2 = HelpButton(page, "Cbn2", "出納票據");
-  crit->addWidget(Cbn2, 0, col++);
-  crit->setColumnStretch(col, 1);
-  struct Single {
-    const char* label;
-    TsEdit** ed;
-    const char* name;
-    int width;
-  };
-  const Single singles[] = {{"付款行帳號", &PayBankAccEd, "PayBankAccEd", 100}, {"勾選=", &TktPickEd, "TktPickEd", 30},
-                            {"流量代號", &TktFlowNoEd, "TktFlowNoEd", 90},      {"受款人", &PayeeEd, "PayeeEd", 130},
-                            {"會計科目", &TktAcnoEd, "TktAcnoEd", 90},          {"廠商編號", &Tkt_FirmNoEd, "Tkt_FirmNoEd", 90}};
-  auto* row2 = new QHBoxLayout;
-  lay->addLayout(row2);
-  for (const Single& s : singles) {
-    row2->addWidget(Label(page, s.label));
-    *s.ed = edit(s.name, s.width);
-    row2->addWidget(*s.ed);
-  }
-  row2->addStretch(1);
+  tktpage::BuildCriteria(
+      page, lay, TktCriteria, [&] { return Cbn2 = HelpButton(page, "Cbn2", "出納票據"); }, TktKeyBox, 0, TktnoFindED,
+      TktRepNoEd);
   TktFlowNoEd->setToolTip(QString::fromUtf8("指定流量代號\r\n\r\n才會印出流量名稱"));
-
-  auto* row3 = new QHBoxLayout;
-  lay->addLayout(row3);
-  TktRg1 = new TsRadioGroup("", {"應收", "應付", "全部"}, page, 3);
-  TktRg1->setObjectName("TktRg1");
-  TktRg3 = new TsRadioGroup("", {"已兌", "未兌", "全部"}, page, 3);
-  TktRg3->setObjectName("TktRg3");
-  TktRg4 = new TsRadioGroup("", {"已廢", "有效", "全部"}, page, 3);
-  TktRg4->setObjectName("TktRg4");
-  TktRg1->SetItemIndex(2);
-  TktRg3->SetItemIndex(2);
-  TktRg4->SetItemIndex(1);
-  for (TsRadioGroup* g : {TktRg1, TktRg3, TktRg4}) row3->addWidget(g);
-  TktKeyBox = new QComboBox(page);
-  TktKeyBox->setObjectName("TktKeyBox");
-  for (const auto& [item, key] : TktOrderKeys())
-    TktKeyBox->addItem(QString::fromStdString(item), QString::fromStdString(key));
-  TktKeyBox->setCurrentIndex(0);
-  row3->addWidget(TktKeyBox);
-  row3->addWidget(Label(page, "尋找票號"));
-  TktnoFindED = edit("TktnoFindED", 100);
-  row3->addWidget(TktnoFindED);
-  row3->addWidget(Label(page, "起始票號"));
-  TktRepNoEd = edit("TktRepNoEd", 100);
-  row3->addWidget(TktRepNoEd);
-  row3->addStretch(1);
 
   auto* row4 = new QHBoxLayout;
   lay->addLayout(row4);
@@ -124,42 +55,9 @@ void TIoForm::BuildNotesPage() {
   TktDg = Grid(page, "TktDg");
   lay->addWidget(TktDg, 3);
 
-  // Bottom: the links of the current note, then the mail attachments.
-  auto* bottom = new QHBoxLayout;
-  lay->addLayout(bottom, 2);
-  auto* rel = new QVBoxLayout;
-  bottom->addLayout(rel, 3);
-  auto* relTop = new QHBoxLayout;
-  rel->addLayout(relTop);
-  relTop->addWidget(Label(page, "票據處理紀錄"));
-  TktRelDn = new TsDbNavigator(page);
-  TktRelDn->setObjectName("TktRelDn");
-  relTop->addWidget(TktRelDn);
-  TktModifiedBn = Button(page, "TktModifiedBn", "修改票據金額後 請按 OK");
-  relTop->addWidget(TktModifiedBn);
-  relTop->addStretch(1);
-  TktRelDg = Grid(page, "TktRelDg");
-  rel->addWidget(TktRelDg, 1);
-  auto* mail = new QVBoxLayout;
-  bottom->addLayout(mail, 2);
-  SakMail_AttachList = new QListWidget(page);
-  SakMail_AttachList->setObjectName("SakMail_AttachList");
-  mail->addWidget(SakMail_AttachList, 1);
-  auto* mailBns = new QHBoxLayout;
-  mail->addLayout(mailBns);
-  SakMail_AttachBn = Button(page, "SakMail_AttachBn", "附加檔案");
-  SakMail_ListDelBn = Button(page, "SakMail_ListDelBn", "刪除附加檔");
-  mailBns->addWidget(SakMail_AttachBn);
-  mailBns->addWidget(SakMail_ListDelBn);
-  mailBns->addStretch(1);
-
-  using NB = TsDbNavigator;
-  auto onlyButtons = [](TsDbNavigator* nav, std::initializer_list<NB::Button> shown) {
-    for (int b = 0; b < NB::kButtons; ++b)
-      nav->ButtonAt(static_cast<NB::Button>(b))->setVisible(std::find(shown.begin(), shown.end(), b) != shown.end());
-  };
-  onlyButtons(TktDn, {NB::nbInsert, NB::nbDelete, NB::nbPost, NB::nbCancel});
-  onlyButtons(TktRelDn, {NB::nbDelete, NB::nbPost, NB::nbCancel});
+  tktpage::BuildBottom(page, lay, {TktRelDn, TktModifiedBn, TktRelDg, SakMail_AttachList, SakMail_AttachBn, SakMail_ListDelBn},
+                       "修改票據金額後 請按 OK", "TktRelDg", "SakMail_AttachList");
+  tktpage::ShowNavigatorButtons(TktDn, TktRelDn);
   TktDg->SetColumns(Columns({{FldIoTp, ""},         {FldIssueDate, ""},   {FldDueDate, ""},     {FldCashedDate, ""},
                              {FldTktNo, ""},        {FldMny, ""},         {FldTktTp, ""},       {FldNote, ""},
                              {FldTick, ""},         {FldPayee, ""},       {FldPayBankAccNo, ""}, {FldDepositBankAccNo, ""},
@@ -175,10 +73,7 @@ void TIoForm::BuildNotesPage() {
     TktRelDn->SetDataSource(&Dm->TktRelDs);
   }
 
-  for (TsRadioGroup* g : {TktRg1, TktRg3, TktRg4}) connect(g, &TsRadioGroup::Clicked, this, [this] { TktRg1Click(); });
-  for (TsEdit* e : {TktDay2Ed, TktChkDay2Ed, TktNoEd2, TktMadeDay2Ed, TktCancelDay2Ed, TktFlowNoEd, TktAcnoEd, PayeeEd,
-                    Tkt_FirmNoEd, PayBankAccEd, TktPickEd})
-    connect(e, &QLineEdit::returnPressed, this, [this] { TktRg1Click(); });
+  tktpage::ConnectCriteria(this, TktCriteria, [this] { TktRg1Click(); });
   connect(TktnoFindED, &QLineEdit::returnPressed, this, [this] { TktnoFindEDKeyDown(); });
   connect(TktKeyBox, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { TktKeyBoxChange(); });
   connect(TktPrnBn, &QPushButton::clicked, this, [this] { TktPrnBnClick(); });
@@ -198,16 +93,12 @@ void TIoForm::BuildNotesPage() {
 bool TIoForm::TktRg1Click() {
   if (!Dm) return false;
   TsTable& reg = Dm->Tkt_;
-  const TTktCriteriaControls controls{TktRg1,       TktRg3,        TktRg4,      TktDayEd,       TktDay2Ed,
-                                      TktMadeDayEd, TktMadeDay2Ed, TktChkDayEd, TktChkDay2Ed,   TktCancelDayEd,
-                                      TktCancelDay2Ed, PayBankAccEd, TktPickEd, TktNoEd,        TktNoEd2,
-                                      TktFlowNoEd,  PayeeEd,       TktAcnoEd,   Tkt_FirmNoEd};
   // The dates first: at the first wrong one the list keeps its selection.
-  if (!controls.CheckDates()) return false;
+  if (!TktCriteria.CheckDates()) return false;
   try {
     reg.Close();
     reg.Open();
-    reg.FilterParts = TktFilterParts(controls.Read(true));
+    reg.FilterParts = TktFilterParts(TktCriteria.Read(true));
     const int item = TktKeyBox->currentIndex() >= 0 ? TktKeyBox->currentIndex() : 0;
     reg.SetIndexFieldNames(TktOrderKeys()[item].second);
     TDm::RangeOnPair(reg);
@@ -235,15 +126,7 @@ void TIoForm::TktKeyBoxChange() {
 
 void TIoForm::TktnoFindEDKeyDown() {
   if (!TktRg1Click()) return;
-  TsTable& reg = Dm->Tkt_;
-  {
-    QSignalBlocker block(TktKeyBox);
-    TktKeyBox->setCurrentIndex(0);
-  }
-  reg.SetIndexFieldNames(TktOrderKeys()[0].second);
-  reg.FindNearest({db::Value(CurCoNo), db::Value(CurTp), db::Value(EdText(TktnoFindED))});
-  TktDg->setFocus();
-  TktDg->SetSelectedIndex(TktDg->ColumnIndexOf(FldTktNo));
+  tktpage::FindNo(Dm->Tkt_, TktKeyBox, EdText(TktnoFindED), TktDg);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -252,38 +135,22 @@ void TIoForm::TktnoFindEDKeyDown() {
 
 void TIoForm::TktPrnBnClick() {
   if (!TktRg1Click()) return;
-  const bool created = !TktRepForm;
-  if (created) TktRepForm = new TTktRepForm;
-  {
+  printing::WithForm(TktRepForm, [&](TTktRepForm& f) {
     printing::UsingRepHost host(this);
-    TktRepForm->PrintNotesList(EdText(TktFlowNoEd), TktKeyBox->currentText().toStdString(), TktRg1->CurrentText(),
-                               TktRg3->CurrentText(), TktRg4->CurrentText(), EdText(TktMadeDayEd),
-                               EdText(TktMadeDay2Ed), EdText(TktDayEd), EdText(TktDay2Ed), EdText(TktChkDayEd),
-                               EdText(TktChkDay2Ed), "Io");
-  }
-  if (created) {
-    delete TktRepForm;
-    TktRepForm = nullptr;
-  }
+    f.PrintNotesList(EdText(TktFlowNoEd), TktKeyBox->currentText().toStdString(), TktRg1->CurrentText(),
+                     TktRg3->CurrentText(), TktRg4->CurrentText(), EdText(TktMadeDayEd),
+                     EdText(TktMadeDay2Ed), EdText(TktDayEd), EdText(TktDay2Ed), EdText(TktChkDayEd),
+                     EdText(TktChkDay2Ed), "Io");
+  });
 }
 
 void TIoForm::TkRepBnClick() {
-  // In this order, whatever else is wrong too.
-  if (TktRg1->CurrentText() != "應付") return ui::Dialogs().Message("請選  應付");
-  if (TktRg3->CurrentText() != "未兌") return ui::Dialogs().Message("請選  未兌");
-  if (TktRg4->CurrentText() != "有效") return ui::Dialogs().Message("請選  有效");
-  if (!TktRg1Click()) return;
-  const bool created = !TkRepForm;
-  if (created) TkRepForm = new TTkRepForm;
-  {
+  if (!tktpage::ChequeChoiceOk(TktCriteria) || !TktRg1Click()) return;
+  printing::WithForm(TkRepForm, [&](TTkRepForm& f) {
     printing::UsingRepHost host(this);
-    TkRepForm->PrintCheques(EdText(TkRep_UpSpaceEd), EdText(TkRep_LengthEd), EdText(TkRep_WidthEd),
-                            EdText(TktRepNoEd));
-  }
-  if (created) {
-    delete TkRepForm;
-    TkRepForm = nullptr;
-  }
+    f.PrintCheques(EdText(TkRep_UpSpaceEd), EdText(TkRep_LengthEd), EdText(TkRep_WidthEd),
+                   EdText(TktRepNoEd));
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -310,11 +177,7 @@ void TIoForm::Tkt_ChkAcnoBnClick() {
     auto line = prepared("select \"" + FldAcNo + "\", \"" + FldNote + "\" from IoChkr where CoNo = :CoNo and Tp = :Tp and \"" +
                          FldIoDate + "\" = :IoDate and \"" + FldIoDayNo + "\" = :DayNo and \"" + FldIoItemNo +
                          "\" = :ItemNo");
-    reg.DisableControls();
-    struct Enable {
-      TsTable& t;
-      ~Enable() { t.EnableControls(); }
-    } enable{reg};
+    const TControlsDisabled still(reg);
     for (reg.First(); !reg.Eof(); reg.Next()) {
       const std::string no = reg.FieldByName(FldTktNo).AsString();
       const std::string acNo = reg.FieldByName(FldLedgerAcNo).AsString();

@@ -29,6 +29,7 @@
 #include "data/IoTktForm.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/CompanyLoad.h"
+#include "foundation/ControlsDisabled.h"
 #include "foundation/JobGuard.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/Util_Fun.h"
@@ -148,6 +149,16 @@ bool RemoveAutoCashing(TDm& d) {
   return true;
 }
 
+// The notes' tables locked for one run; null (its message shown) when one is held elsewhere.
+std::unique_ptr<TTableLocks> LockNotesTables(db::Database& data) {
+  try {
+    return std::make_unique<TTableLocks>(data, kTktLocks);
+  } catch (const EIoPostLocked& e) {
+    ui::Dialogs().Message(e.what());
+    return nullptr;
+  }
+}
+
 }  // namespace
 
 void TIoForm::unAutoGenBnClick() {
@@ -156,13 +167,8 @@ void TIoForm::unAutoGenBnClick() {
   TJobGuard guard(this, "還原自動兌現");
   if (!guard.Started()) return;
   db::Database& data = d.Data();
-  std::unique_ptr<TTableLocks> locks;
-  try {
-    locks = std::make_unique<TTableLocks>(data, kTktLocks);
-  } catch (const EIoPostLocked& e) {
-    ui::Dialogs().Message(e.what());
-    return;
-  }
+  std::unique_ptr<TTableLocks> locks = LockNotesTables(data);
+  if (!locks) return;
   RulesOn = false;
   guard.Progress("先尋找並清除原自動產生之分錄....    [" + CoName + "]" + "[" + CurCoNo + CurTp + "]");
   NoteWindowSources(false);
@@ -197,13 +203,8 @@ void TIoForm::TktDoneBnClick() {
   TJobGuard guard(this, "自動兌現");
   if (!guard.Started()) return;
   db::Database& data = d.Data();
-  std::unique_ptr<TTableLocks> locks;
-  try {
-    locks = std::make_unique<TTableLocks>(data, kTktLocks);
-  } catch (const EIoPostLocked& e) {
-    ui::Dialogs().Message(e.what());
-    return;
-  }
+  std::unique_ptr<TTableLocks> locks = LockNotesTables(data);
+  if (!locks) return;
 
   // Questions and checks; nothing is written before they all pass.
   std::string voucherDate = EdText(IoDateEd);
@@ -267,11 +268,7 @@ void TIoForm::TktDoneBnClick() {
   std::map<std::string, double> byAcc, byAcNo;
   bool errors = false;
   auto collect = [&] {
-    reg.DisableControls();
-    struct Enable {
-      TsTable& t;
-      ~Enable() { t.EnableControls(); }
-    } enable{reg};
+    const TControlsDisabled still(reg);
     for (reg.First(); !reg.Eof(); reg.Next()) {
       TDueNote n{reg.FieldByName(FldTktNo).AsString(), reg.FieldByName(FldLedgerAcNo).AsString(),
                  reg.FieldByName(FldPayBankAccNo).AsString(), reg.FieldByName(FldDueDate).AsString(),

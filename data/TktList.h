@@ -24,11 +24,12 @@ struct TTktCriteria {
 class TsEdit;
 class TsRadioGroup;
 
-// The criteria controls of a notes page, read into TTktCriteria.
+// The criteria controls of a notes page, read into TTktCriteria: bound to the window's own
+// members, so the page builder sets them and the handlers read them through one object.
 struct TTktCriteriaControls {
-  TsRadioGroup *direction, *cashed, *voided;
-  TsEdit *dueFrom, *dueTo, *issueFrom, *issueTo, *cashedFrom, *cashedTo, *voidFrom, *voidTo;
-  TsEdit *payBankAcc, *tick, *noFrom, *noTo, *flowNo, *payee, *acNo, *firmNo;
+  TsRadioGroup *&direction, *&cashed, *&voided;
+  TsEdit *&dueFrom, *&dueTo, *&issueFrom, *&issueTo, *&cashedFrom, *&cashedTo, *&voidFrom, *&voidTo;
+  TsEdit *&payBankAcc, *&tick, *&noFrom, *&noTo, *&flowNo, *&payee, *&acNo, *&firmNo;
   // The eight dates checked with their messages, in the order due, issue, cashed and void
   // (from, to), each written back normalised; false at the first wrong one.
   bool CheckDates() const;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "foundation/ControlsDisabled.h"
 #include "foundation/RepSettings.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable_Grid.h"
@@ -393,11 +394,7 @@ void TsTable::PrintRecords() { PrintChosen(*this, marked_); }
 
 void TsTable::SaveAsText() {
   auto fields = ChooseFields(*this, marked_);
-  DisableControls();
-  struct Enable {
-    TsTable& t;
-    ~Enable() { t.EnableControls(); }
-  } enable{*this};
+  const TControlsDisabled still(*this);
   auto path = ui::Dialogs().Input("存成文字檔", "請指定檔名     :", Name + ".txt");
   if (!path) return;
   WriteRecordsText(*this, fields, *path);

@@ -68,24 +68,6 @@ TsDbEdit::TsDbEdit(QWidget* parent) : QLineEdit(parent) {
 
 TsDbEdit::~TsDbEdit() { SetDataSource(nullptr); }
 
-void TsDbEdit::SetDataSource(db::DataSource* ds) {
-  db::DataLink::SetDataSource(ds);
-  modified_ = false;
-  ShowField();
-}
-
-void TsDbEdit::SetDataField(const std::string& name) {
-  dataField_ = name;
-  modified_ = false;
-  ShowField();
-}
-
-db::Field* TsDbEdit::GetField() const {
-  db::DataSet* ds = GetDataSet();
-  if (!ds || !ds->Active() || dataField_.empty()) return nullptr;
-  return ds->FindField(dataField_);
-}
-
 bool TsDbEdit::CanWrite() const {
   db::Field* f = GetField();
   return f && !ReadOnlyField && !f->ReadOnly && !f->Calculated() && GetDataSet()->CanModify();
@@ -127,37 +109,7 @@ void TsDbEdit::Edited() {
   modified_ = true;
 }
 
-bool TsDbEdit::UpdateRecord() {
-  if (!modified_) return true;
-  db::Field* f = GetField();
-  if (!f) return true;
-  try {
-    modified_ = false;
-    f->SetText(text().toStdString());
-    return true;
-  } catch (const std::exception& e) {
-    modified_ = true;
-    Report(e);
-    return false;
-  }
-}
-
-void TsDbEdit::Notify(db::DataEvent event, db::Field* field) {
-  switch (event) {
-    case db::DataEvent::UpdateData: UpdateRecord(); break;
-    case db::DataEvent::FieldChange:
-      if (field && field != GetField()) break;
-      [[fallthrough]];
-    case db::DataEvent::RecordChange:
-    case db::DataEvent::DataSetChange:
-    case db::DataEvent::DataSetScroll:
-    case db::DataEvent::StateChange:
-      if (!Editing(GetDataSet())) modified_ = false;
-      if (!modified_) ShowField();
-      break;
-    case db::DataEvent::LayoutChange: break;
-  }
-}
+void TsDbEdit::WriteField(db::Field& f) { f.SetText(text().toStdString()); }
 
 void TsDbEdit::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();

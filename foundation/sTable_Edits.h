@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sTable_FieldLink.h"
 #include "platform/db/DataSet.h"
 
 namespace db {
@@ -43,7 +44,7 @@ class TsEdit : public QLineEdit {
 // and the grid's cell editors use it, so typed text never meets the storage's cut.
 void LimitInputToField(QLineEdit& e, const db::Field* f);
 
-class TsDbEdit : public QLineEdit, public db::DataLink {
+class TsDbEdit : public QLineEdit, public TsFieldLink {
   Q_OBJECT
  public:
   explicit TsDbEdit(QWidget* parent = nullptr);
@@ -52,32 +53,20 @@ class TsDbEdit : public QLineEdit, public db::DataLink {
   QWidget* NextEdit = nullptr;
   QWidget* PrioEdit = nullptr;
 
-  void SetDataSource(db::DataSource* ds);
   db::DataSource* DataSource() const { return GetDataSource(); }
-  void SetDataField(const std::string& name);
-  const std::string& DataField() const { return dataField_; }
-  db::Field* GetField() const;
   bool ReadOnlyField = false;  // the edit never writes, whatever the dataset allows
-
-  // Writes the typed text into the field when it was changed; false (with the message shown)
-  // when the field refused it.
-  bool UpdateRecord();
   bool ModifiedText() const { return modified_; }
-
-  void Notify(db::DataEvent event, db::Field* field) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void ShowField() override;
+  void WriteField(db::Field& f) override;
 
  private:
-  void ShowField();
   void Edited();
   bool CanWrite() const;
-  std::string dataField_;
-  bool modified_ = false;
-  bool showing_ = false;
 };
 
 class TsQryEdit : public TsEdit {

@@ -8,10 +8,6 @@
 
 namespace {
 
-bool Editing(const db::DataSet* ds) {
-  return ds && (ds->State() == db::DataSetState::Edit || ds->State() == db::DataSetState::Insert);
-}
-
 // One line per line whatever the stored breaks are (CR LF, CR alone, LF alone).
 QString Shown(const std::string& stored) {
   QString s = QString::fromStdString(stored);
@@ -28,24 +24,6 @@ TsDbMemo::TsDbMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 TsDbMemo::~TsDbMemo() { db::DataLink::SetDataSource(nullptr); }
-
-void TsDbMemo::SetDataSource(db::DataSource* ds) {
-  db::DataLink::SetDataSource(ds);
-  modified_ = false;
-  ShowField();
-}
-
-void TsDbMemo::SetDataField(const std::string& name) {
-  dataField_ = name;
-  modified_ = false;
-  ShowField();
-}
-
-db::Field* TsDbMemo::GetField() const {
-  db::DataSet* ds = GetDataSet();
-  if (!ds || !ds->Active() || dataField_.empty()) return nullptr;
-  return ds->FindField(dataField_);
-}
 
 bool TsDbMemo::CanWrite() const {
   db::Field* f = GetField();
@@ -83,7 +61,7 @@ void TsDbMemo::Edited() {
     try {
       ds->Edit();  // re-shows the stored text through the data source
     } catch (const std::exception& e) {
-      if (!dynamic_cast<const db::EAbort*>(&e)) ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
+      Report(e);
       ShowField();
       return;
     }
@@ -97,37 +75,7 @@ void TsDbMemo::Edited() {
   modified_ = true;
 }
 
-bool TsDbMemo::UpdateRecord() {
-  if (!modified_) return true;
-  db::Field* f = GetField();
-  if (!f) return true;
-  try {
-    modified_ = false;
-    f->SetAsString(StoredText());
-    return true;
-  } catch (const std::exception& e) {
-    modified_ = true;
-    if (!dynamic_cast<const db::EAbort*>(&e)) ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
-    return false;
-  }
-}
-
-void TsDbMemo::Notify(db::DataEvent event, db::Field* field) {
-  switch (event) {
-    case db::DataEvent::UpdateData: UpdateRecord(); break;
-    case db::DataEvent::FieldChange:
-      if (field && field != GetField()) break;
-      [[fallthrough]];
-    case db::DataEvent::RecordChange:
-    case db::DataEvent::DataSetChange:
-    case db::DataEvent::DataSetScroll:
-    case db::DataEvent::StateChange:
-      if (!Editing(GetDataSet())) modified_ = false;
-      if (!modified_) ShowField();
-      break;
-    case db::DataEvent::LayoutChange: break;
-  }
-}
+void TsDbMemo::WriteField(db::Field& f) { f.SetAsString(StoredText()); }
 
 void TsDbMemo::focusOutEvent(QFocusEvent* event) {
   UpdateRecord();

@@ -8,33 +8,24 @@
 
 #include <string>
 
-#include "platform/db/DataSet.h"
+#include "foundation/sTable_FieldLink.h"
 
-class TsDbMemo : public QPlainTextEdit, public db::DataLink {
+class TsDbMemo : public QPlainTextEdit, public TsFieldLink {
   Q_OBJECT
  public:
   explicit TsDbMemo(QWidget* parent = nullptr);
   ~TsDbMemo() override;
 
-  void SetDataSource(db::DataSource* ds);
-  void SetDataField(const std::string& name);
-  db::Field* GetField() const;
-  // Writes the typed text into the field when it was changed; false (the message shown) when
-  // the field refused it.
-  bool UpdateRecord();
   // The shown text in the stored form (lines joined by CR LF).
   std::string StoredText() const;
 
-  void Notify(db::DataEvent event, db::Field* field) override;
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
+  void ShowField() override;
+  void WriteField(db::Field& f) override;
 
  private:
-  void ShowField();
   void Edited();
   bool CanWrite() const;
-  std::string dataField_;
-  bool modified_ = false;
-  bool showing_ = false;
 };

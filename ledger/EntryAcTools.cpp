@@ -4,6 +4,7 @@
 
 #include "data/AcDmUnit.h"
 #include "foundation/BaseDmUnit.h"
+#include "foundation/ControlsDisabled.h"
 #include "foundation/Util_Fun.h"
 #include "platform/db/Db.h"
 
@@ -85,11 +86,7 @@ int RemoveAcnoFullWidthBlanks(TAcDm& ac, const EntryToolLog& log) {
   t.Open();
   const std::vector<db::Value> pair{db::Value(CurCoNo), db::Value(CurTp)};
   t.SetRange(pair, pair);
-  ac.AcChkr_.DisableControls();
-  struct Enable {
-    TAcDm& ac;
-    ~Enable() { ac.AcChkr_.EnableControls(); }
-  } enable{ac};
+  const TControlsDisabled still(ac.AcChkr_);
   int n = 0;
   for (t.First(); !t.Eof(); t.Next()) {
     const std::string oldCode = t.FieldByName("科目").AsString();

@@ -24,6 +24,7 @@
 #include "data/AcDmUnit.h"
 #include "data/DmUnit.h"
 #include "data/PaidForm.h"
+#include "data/TktList.h"
 #include "foundation/RepSettings.h"
 #include "foundation/Util_Fun.h"
 #include "printing/RepHost.h"
@@ -439,6 +440,10 @@ class TTransForm : public QDialog, public TAcDmWindow, public printing::TRepHost
   QCheckBox *TktRep_TktDayChk = nullptr, *TktRep_BankAccChk = nullptr;
   TsDbGrid *Ac_TktDg = nullptr, *Ac_TktRelDg = nullptr;
   TsDbNavigator *TktDn = nullptr, *TktRelDn = nullptr;
+  TTktCriteriaControls TktCriteria{TktRg1,         TktRg3,          TktRg4,       TktDayEd,    TktDay2Ed,
+                                   TktMadeDayEd,   TktMadeDay2Ed,   TktChkDayEd,  TktChkDay2Ed, TktCancelDayEd,
+                                   TktCancelDay2Ed, PayBankAccEd,   TktPickEd,    TktNoEd,     TktNoEd2,
+                                   TktFlowNoEd,    PayeeEd,         TktAcnoEd,    Tkt_FirmNoEd};
 
   // The notes filter; false when a date was refused (its message shown).
   bool TktFilter();

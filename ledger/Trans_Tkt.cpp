@@ -4,7 +4,6 @@
 // and the e-mail of files. The rows' rules are the cashier module's.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -16,13 +15,16 @@
 #include "data/TktList.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/CompanyLoad.h"
+#include "foundation/ControlsDisabled.h"
 #include "foundation/MailAttach.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/Util_Fun.h"
 #include "foundation/sTable.h"
+#include "ledger/TktPage.h"
 #include "ledger/Trans.h"
 #include "ledger/Trans_Widgets.h"
 #include "platform/ui/Dialogs.h"
+#include "printing/RepForm.h"
 #include "printing/TkRep.h"
 #include "printing/TktRep.h"
 
@@ -37,78 +39,9 @@ std::string Text(const QLineEdit* e) { return e ? e->text().toStdString() : std:
 void TTransForm::BuildNotesPage() {
   QWidget* page = Page("TktTs");
   auto* lay = PageLayout(page);
-  auto edit = [page](const char* name, int width) { return Edit(page, name, width); };
 
-  // Criteria: the date and number ranges, then the single values.
-  auto* crit = new QGridLayout;
-  crit->setHorizontalSpacing(4);
-  crit->setVerticalSpacing(2);
-  lay->addLayout(crit);
-  struct Pair {
-    const char* label;
-    TsEdit** from;
-    const char* fromName;
-    TsEdit** to;
-    const char* toName;
-    int width;
-  };
-  const Pair pairs[] = {{"到期日", &TktDayEd, "TktDayEd", &TktDay2Ed, "TktDay2Ed", 72},
-                        {"開票日", &TktMadeDayEd, "TktMadeDayEd", &TktMadeDay2Ed, "TktMadeDay2Ed", 72},
-                        {"兌現日", &TktChkDayEd, "TktChkDayEd", &TktChkDay2Ed, "TktChkDay2Ed", 72},
-                        {"作廢日", &TktCancelDayEd, "TktCancelDayEd", &TktCancelDay2Ed, "TktCancelDay2Ed", 72},
-                        {"票號", &TktNoEd, "TktNoEd", &TktNoEd2, "TktNoEd2", 100}};
-  int col = 0;
-  for (const Pair& p : pairs) {
-    crit->addWidget(Label(page, p.label), 0, col++);
-    *p.from = edit(p.fromName, p.width);
-    *p.to = edit(p.toName, p.width);
-    crit->addWidget(*p.from, 0, col++);
-    crit->addWidget(*p.to, 0, col++);
-  }
-  struct Single {
-    const char* label;
-    TsEdit** ed;
-    const char* name;
-    int width;
-  };
-  const Single singles[] = {{"付款行帳號", &PayBankAccEd, "PayBankAccEd", 100}, {"勾選=", &TktPickEd, "TktPickEd", 30},
-                            {"流量代號", &TktFlowNoEd, "TktFlowNoEd", 90},      {"受款人", &PayeeEd, "PayeeEd", 130},
-                            {"會計科目", &TktAcnoEd, "TktAcnoEd", 90},          {"廠商編號", &Tkt_FirmNoEd, "Tkt_FirmNoEd", 90}};
-  crit->setColumnStretch(col, 1);
-  auto* row2 = new QHBoxLayout;
-  lay->addLayout(row2);
-  for (const Single& s : singles) {
-    row2->addWidget(Label(page, s.label));
-    *s.ed = edit(s.name, s.width);
-    row2->addWidget(*s.ed);
-  }
-  row2->addStretch(1);
+  tktpage::BuildCriteria(page, lay, TktCriteria, nullptr, TktKeyBox, -1, TktnoFindED, TktRepNoEd);
   TktFlowNoEd->setToolTip(QString::fromUtf8("指定流量代號\n\n才會印出流量名稱"));
-
-  auto* row3 = new QHBoxLayout;
-  lay->addLayout(row3);
-  TktRg1 = new TsRadioGroup("", {"應收", "應付", "全部"}, page, 3);
-  TktRg1->setObjectName("TktRg1");
-  TktRg3 = new TsRadioGroup("", {"已兌", "未兌", "全部"}, page, 3);
-  TktRg3->setObjectName("TktRg3");
-  TktRg4 = new TsRadioGroup("", {"已廢", "有效", "全部"}, page, 3);
-  TktRg4->setObjectName("TktRg4");
-  TktRg1->SetItemIndex(2);
-  TktRg3->SetItemIndex(2);
-  TktRg4->SetItemIndex(1);
-  for (TsRadioGroup* g : {TktRg1, TktRg3, TktRg4}) row3->addWidget(g);
-  TktKeyBox = new QComboBox(page);
-  TktKeyBox->setObjectName("TktKeyBox");
-  for (const auto& [item, key] : TktOrderKeys()) TktKeyBox->addItem(QString::fromStdString(item), QString::fromStdString(key));
-  TktKeyBox->setCurrentIndex(-1);
-  row3->addWidget(TktKeyBox);
-  row3->addWidget(Label(page, "尋找票號"));
-  TktnoFindED = edit("TktnoFindED", 100);
-  row3->addWidget(TktnoFindED);
-  row3->addWidget(Label(page, "起始票號"));
-  TktRepNoEd = edit("TktRepNoEd", 100);
-  row3->addWidget(TktRepNoEd);
-  row3->addStretch(1);
 
   auto* row4 = new QHBoxLayout;
   lay->addLayout(row4);
@@ -132,43 +65,11 @@ void TTransForm::BuildNotesPage() {
   Ac_TktDg = Grid(page, "Ac_TktDg");
   lay->addWidget(Ac_TktDg, 3);
 
-  // Bottom: the links of the current note, then the mail attachments.
-  auto* bottom = new QHBoxLayout;
-  lay->addLayout(bottom, 2);
-  auto* rel = new QVBoxLayout;
-  bottom->addLayout(rel, 3);
-  auto* relTop = new QHBoxLayout;
-  rel->addLayout(relTop);
-  relTop->addWidget(Label(page, "票據處理紀錄"));
-  TktRelDn = new TsDbNavigator(page);
-  TktRelDn->setObjectName("TktRelDn");
-  relTop->addWidget(TktRelDn);
-  TktModifiedBn = Button(page, "TktModifiedBn", "修改上面金額後 重算傳票");
-  relTop->addWidget(TktModifiedBn);
-  relTop->addStretch(1);
-  Ac_TktRelDg = Grid(page, "Ac_TktRelDg");
+  tktpage::BuildBottom(page, lay,
+                       {TktRelDn, TktModifiedBn, Ac_TktRelDg, Ac_SakMail_AttachList, SakMail_AttachBn, SakMail_ListDelBn},
+                       "修改上面金額後 重算傳票", "Ac_TktRelDg", "Ac_SakMail_AttachList");
   Ac_TktRelDg->ShiftEnterAction = sDg_NextInsert;
-  rel->addWidget(Ac_TktRelDg, 1);
-  auto* mail = new QVBoxLayout;
-  bottom->addLayout(mail, 2);
-  Ac_SakMail_AttachList = new QListWidget(page);
-  Ac_SakMail_AttachList->setObjectName("Ac_SakMail_AttachList");
-  mail->addWidget(Ac_SakMail_AttachList, 1);
-  auto* mailBns = new QHBoxLayout;
-  mail->addLayout(mailBns);
-  SakMail_AttachBn = Button(page, "SakMail_AttachBn", "附加檔案");
-  SakMail_ListDelBn = Button(page, "SakMail_ListDelBn", "刪除附加檔");
-  mailBns->addWidget(SakMail_AttachBn);
-  mailBns->addWidget(SakMail_ListDelBn);
-  mailBns->addStretch(1);
-
-  using NB = TsDbNavigator;
-  auto onlyButtons = [](TsDbNavigator* nav, std::initializer_list<NB::Button> shown) {
-    for (int b = 0; b < NB::kButtons; ++b)
-      nav->ButtonAt(static_cast<NB::Button>(b))->setVisible(std::find(shown.begin(), shown.end(), b) != shown.end());
-  };
-  onlyButtons(TktDn, {NB::nbInsert, NB::nbDelete, NB::nbPost, NB::nbCancel});
-  onlyButtons(TktRelDn, {NB::nbDelete, NB::nbPost, NB::nbCancel});
+  tktpage::ShowNavigatorButtons(TktDn, TktRelDn);
 
   auto columns = [](std::initializer_list<std::pair<const std::string*, int>> list) {
     std::vector<TsDbColumn> out;
@@ -198,10 +99,7 @@ void TTransForm::BuildNotesPage() {
   }
 
   // Handlers.
-  for (TsRadioGroup* g : {TktRg1, TktRg3, TktRg4}) connect(g, &TsRadioGroup::Clicked, this, [this] { TktFilter(); });
-  for (TsEdit* e : {TktDay2Ed, TktMadeDay2Ed, TktChkDay2Ed, TktCancelDay2Ed, TktNoEd2, PayBankAccEd, TktPickEd,
-                    TktFlowNoEd, PayeeEd, TktAcnoEd, Tkt_FirmNoEd})
-    connect(e, &QLineEdit::returnPressed, this, [this] { TktFilter(); });
+  tktpage::ConnectCriteria(this, TktCriteria, [this] { TktFilter(); });
   connect(TktnoFindED, &QLineEdit::returnPressed, this, [this] { TktnoFindEDKeyDown(); });
   connect(TktKeyBox, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { TktKeyBoxChange(); });
   connect(TktPrnBn, &QPushButton::clicked, this, [this] { TktPrnBnClick(); });
@@ -235,13 +133,9 @@ bool TTransForm::TktFilter() {
     reg.Close();
     reg.Open();
     // 2. The dates in their order; the first refused one stops the filter.
-    const TTktCriteriaControls controls{TktRg1,       TktRg3,        TktRg4,      TktDayEd,       TktDay2Ed,
-                                        TktMadeDayEd, TktMadeDay2Ed, TktChkDayEd, TktChkDay2Ed,   TktCancelDayEd,
-                                        TktCancelDay2Ed, PayBankAccEd, TktPickEd, TktNoEd,        TktNoEd2,
-                                        TktFlowNoEd,  PayeeEd,       TktAcnoEd,   Tkt_FirmNoEd};
-    if (!controls.CheckDates()) return false;
+    if (!TktCriteria.CheckDates()) return false;
     // 3.
-    reg.FilterParts = TktFilterParts(controls.Read(false));
+    reg.FilterParts = TktFilterParts(TktCriteria.Read(false));
     // 4.
     const int item = TktKeyBox->currentIndex() >= 0 ? TktKeyBox->currentIndex() : 1;
     reg.SetIndexFieldNames(TktOrderKeys()[item].second);
@@ -271,15 +165,7 @@ void TTransForm::TktKeyBoxChange() {
 
 void TTransForm::TktnoFindEDKeyDown() {
   if (!TktFilter()) return;
-  TsTable& reg = Dm->Tkt_;
-  {
-    QSignalBlocker block(TktKeyBox);
-    TktKeyBox->setCurrentIndex(0);
-  }
-  reg.SetIndexFieldNames(TktOrderKeys()[0].second);
-  reg.FindNearest({db::Value(CurCoNo), db::Value(CurTp), db::Value(Text(TktnoFindED))});
-  Ac_TktDg->setFocus();
-  Ac_TktDg->SetSelectedIndex(Ac_TktDg->ColumnIndexOf(FldTktNo));
+  tktpage::FindNo(Dm->Tkt_, TktKeyBox, Text(TktnoFindED), Ac_TktDg);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -288,35 +174,23 @@ void TTransForm::TktnoFindEDKeyDown() {
 
 void TTransForm::TktPrnBnClick() {
   if (!TktFilter()) return;
-  const bool created = !TktRepForm;
-  if (created) TktRepForm = new TTktRepForm;
-  printing::UsingRepHost host(this);
-  TktRepForm->PrintNotesList(Text(TktFlowNoEd), TktKeyBox->currentText().toStdString(), TktRg1->CurrentText(),
-                             TktRg3->CurrentText(), TktRg4->CurrentText(), Text(TktMadeDayEd), Text(TktMadeDay2Ed),
-                             Text(TktDayEd), Text(TktDay2Ed), Text(TktChkDayEd), Text(TktChkDay2Ed), "");
-  if (created) {
-    delete TktRepForm;
-    TktRepForm = nullptr;
-  }
+  printing::WithForm(TktRepForm, [&](TTktRepForm& f) {
+    printing::UsingRepHost host(this);
+    f.PrintNotesList(Text(TktFlowNoEd), TktKeyBox->currentText().toStdString(), TktRg1->CurrentText(),
+                     TktRg3->CurrentText(), TktRg4->CurrentText(), Text(TktMadeDayEd), Text(TktMadeDay2Ed),
+                     Text(TktDayEd), Text(TktDay2Ed), Text(TktChkDayEd), Text(TktChkDay2Ed), "");
+  });
 }
 
 void TTransForm::TkRepBnClick() {
-  // 1. In this order, whatever else is wrong too.
-  if (TktRg1->CurrentText() != "應付") return ui::Dialogs().Message("請選  應付");
-  if (TktRg3->CurrentText() != "未兌") return ui::Dialogs().Message("請選  未兌");
-  if (TktRg4->CurrentText() != "有效") return ui::Dialogs().Message("請選  有效");
-  // 2.
-  if (!TktFilter()) return;
+  // 1, 2.
+  if (!tktpage::ChequeChoiceOk(TktCriteria) || !TktFilter()) return;
   // 3.
-  const bool created = !TkRepForm;
-  if (created) TkRepForm = new TTkRepForm;
-  printing::UsingRepHost host(this);
-  TkRepForm->PrintCheques(Text(Ctl<QLineEdit>("TkRep_UpSpaceEd")), Text(Ctl<QLineEdit>("TkRep_LengthEd")),
-                          Text(Ctl<QLineEdit>("TkRep_WidthEd")), Text(TktRepNoEd));
-  if (created) {
-    delete TkRepForm;
-    TkRepForm = nullptr;
-  }
+  printing::WithForm(TkRepForm, [&](TTkRepForm& f) {
+    printing::UsingRepHost host(this);
+    f.PrintCheques(Text(Ctl<QLineEdit>("TkRep_UpSpaceEd")), Text(Ctl<QLineEdit>("TkRep_LengthEd")),
+                   Text(Ctl<QLineEdit>("TkRep_WidthEd")), Text(TktRepNoEd));
+  });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -340,11 +214,7 @@ void TTransForm::Tkt_ChkAcnoBnClick() {
                           "\" from TktRel where CoNo = :c and Tp = :t and \"" + FldTktNo + "\" = :n");
     auto entry = prepared("select \"" + FldAcNo + "\" from AcChkr where CoNo = :c and Tp = :t and \"" + FldAcDate +
                           "\" = :d and \"" + FldAcDayNo + "\" = :n and \"" + FldAcItemNo + "\" = :i");
-    reg.DisableControls();
-    struct Enable {
-      TsTable& t;
-      ~Enable() { t.EnableControls(); }
-    } enable{reg};
+    const TControlsDisabled still(reg);
     for (reg.First(); !reg.Eof(); reg.Next()) {
       const std::string no = reg.FieldByName(FldTktNo).AsString();
       const std::string acNo = reg.FieldByName(FldLedgerAcNo).AsString();

@@ -8,6 +8,7 @@
 #include "data/DmUnit.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/CompanyLoad.h"
+#include "foundation/ControlsDisabled.h"
 #include "foundation/JobGuard.h"
 #include "foundation/MailAttach.h"
 #include "foundation/MailSettings.h"
@@ -83,14 +84,7 @@ int TFlowPage::EmailBnClick() {
   bool failed = false;
   int count = 0;
   if (rows) {
-    rows->DisableControls();
-    struct Enable {
-      db::DataSet* rows;
-      ~Enable() {
-        rows->First();
-        rows->EnableControls();
-      }
-    } enable{rows};
+    const TControlsDisabled still(*rows, true);
     for (rows->First(); !rows->Eof(); rows->Next()) {
       db::Field* field = rows->FindField("Email");
       std::string address = field ? Trim(field->AsString()) : std::string();

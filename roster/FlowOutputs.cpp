@@ -15,6 +15,7 @@
 
 #include "data/DmUnit.h"
 #include "foundation/BaseDmUnit.h"
+#include "foundation/ControlsDisabled.h"
 #include "foundation/ExportSheet.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/Util_Fun.h"
@@ -348,14 +349,7 @@ void TFlowPage::FlowNo_ExcelBnClick() {
     else
       return;
   }
-  rows->DisableControls();
-  struct Enable {
-    db::DataSet* rows;
-    ~Enable() {
-      rows->First();
-      rows->EnableControls();
-    }
-  } enable{rows};
+  const TControlsDisabled still(*rows, true);
   RunListExport(job, [&](TExportSheet& sheet) {
     for (rows->First(); !rows->Eof(); rows->Next()) {
       if (skipBlank && Trim(Str(*rows, "FlowName")).empty()) continue;

@@ -159,6 +159,22 @@ bool ConfirmTwice(const std::string& text) {
   return ui::Dialogs().Confirm(text) && ui::Dialogs().Confirm(text + " 最後確定");
 }
 
+// The end of a rename: its error shown (false), else the roster read again and on code, the
+// page's other roster rows and the entries read again.
+bool AfterRename(const std::string& error, TsTable& flow, db::DataSet* row, TsTable& entries, const std::string& code) {
+  if (!error.empty()) {
+    ui::Dialogs().Message(error, "", ui::MsgKind::Error);
+    return false;
+  }
+  if (flow.Active()) {
+    flow.Refresh();
+    flow.Locate("FlowNo", {db::Value(code)});
+  }
+  if (row != &flow && row->Active()) row->Refresh();
+  if (entries.Active()) entries.Refresh();
+  return true;
+}
+
 }  // namespace
 
 bool TFlowPage::Flow_UpdateFlowNoBnClick() {
@@ -197,18 +213,7 @@ bool TFlowPage::Flow_UpdateFlowNoBnClick() {
     q.CloseIfOpen();
     return takenNow ? refusal : std::string();
   });
-  if (!error.empty()) {
-    ui::Dialogs().Message(error, "", ui::MsgKind::Error);
-    return false;
-  }
-  TsTable& flow = Flow();
-  if (flow.Active()) {
-    flow.Refresh();
-    flow.Locate("FlowNo", {db::Value(newCode)});
-  }
-  if (row != &flow && row->Active()) row->Refresh();
-  if (Entries().Active()) Entries().Refresh();
-  return true;
+  return AfterRename(error, Flow(), row, Entries(), newCode);
 }
 
 bool TFlowPage::Flow_UpdateFlowNameBnClick() {
@@ -234,18 +239,7 @@ bool TFlowPage::Flow_UpdateFlowNameBnClick() {
                                                  {" update IoChkr set FlowName = :Name" + where, entries},
                                                  {" update Flow set FlowName = :Name" + where, roster}},
                                                 nullptr);
-  if (!error.empty()) {
-    ui::Dialogs().Message(error, "", ui::MsgKind::Error);
-    return false;
-  }
-  TsTable& flow = Flow();
-  if (flow.Active()) {
-    flow.Refresh();
-    flow.Locate("FlowNo", {db::Value(code)});
-  }
-  if (row != &flow && row->Active()) row->Refresh();
-  if (Entries().Active()) Entries().Refresh();
-  return true;
+  return AfterRename(error, Flow(), row, Entries(), code);
 }
 
 // ---------------------------------------------------------------------------------------
