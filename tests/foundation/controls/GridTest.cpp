@@ -143,32 +143,30 @@ TEST_F(Grid, HiddenGridReadsItsRowsOnlyWhenShownOrAsked) {
   };
   auto fresh = [&] { return "改" + std::to_string(n); };
 
+  // Each accessor answers with row 2's 摘要 (after the row count where it counts rows).
   struct Case {
     const char* name;
-    std::function<std::string()> ask;  // the accessor's answer about row 2's 摘要
+    std::function<std::string()> ask;
+    const char* counted;  // the row count the answer starts with, "" when none
   };
   const std::vector<Case> cases = {
-      {"rowCount", [&] { return std::to_string(grid->model()->rowCount()) + fresh(); }},
-      {"data", [&] { return grid->model()->data(Cell(2, 1)).toString().toStdString(); }},
-      {"RowText", [&] { return grid->Model().RowText(2, "摘要"); }},
-      {"RowValue", [&] { return grid->Model().RowValue(2, "摘要"); }},
-      {"RowCount", [&] { return std::to_string(grid->RowCount() - 1) + fresh(); }},
-      {"CurrentRow", [&] { return std::to_string(grid->Model().CurrentRow() + 2) + fresh(); }},
+      {"rowCount", [&] { return std::to_string(grid->model()->rowCount()) + grid->Model().RowText(2, "摘要"); }, "3"},
+      {"data", [&] { return grid->model()->data(Cell(2, 1)).toString().toStdString(); }, ""},
+      {"RowText", [&] { return grid->Model().RowText(2, "摘要"); }, ""},
+      {"RowValue", [&] { return grid->Model().RowValue(2, "摘要"); }, ""},
+      {"RowCount", [&] { return std::to_string(grid->RowCount()) + grid->Model().RowText(2, "摘要"); }, "4"},
+      {"CurrentRow", [&] { return std::to_string(grid->Model().CurrentRow()) + grid->Model().RowText(2, "摘要"); }, "1"},
       {"MoveTo", [&] {
          grid->Model().MoveTo(2);
          return t.FieldByName("摘要").AsString();
-       }},
+       }, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     changeRows();
-    EXPECT_EQ(c.ask(), std::string(c.name) == "rowCount" || std::string(c.name) == "RowCount" ||
-                               std::string(c.name) == "CurrentRow"
-                           ? "3" + fresh()
-                           : fresh());
+    EXPECT_EQ(c.ask(), c.counted + fresh());
     EXPECT_FALSE(grid->Model().Stale());
     EXPECT_EQ(reads, 3);
-    EXPECT_EQ(grid->Model().RowText(2, "摘要"), fresh());
   }
 
   // Shown: read at once, the cursor where the dataset stands.
