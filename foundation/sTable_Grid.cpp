@@ -62,6 +62,18 @@ class Quiet {
   bool saved_;
 };
 
+// Counts a nesting level for as long as it lives.
+class Nest {
+ public:
+  explicit Nest(int& level) : level_(level) { ++level_; }
+  ~Nest() { --level_; }
+  Nest(const Nest&) = delete;
+  Nest& operator=(const Nest&) = delete;
+
+ private:
+  int& level_;
+};
+
 bool Editing(const db::DataSet* ds) {
   return ds && (ds->State() == db::DataSetState::Edit || ds->State() == db::DataSetState::Insert);
 }
@@ -97,6 +109,7 @@ TsDbGridModel::TsDbGridModel(TsDbGrid& grid) : QAbstractTableModel(&grid), grid_
 TsDbGridModel::~TsDbGridModel() { SetDataSource(nullptr); }
 
 int TsDbGridModel::rowCount(const QModelIndex& parent) const {
+  LoadIfAsked();
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
@@ -116,19 +129,27 @@ db::Field* TsDbGridModel::ColumnField(int col) const {
   return ds->FindField(grid_.columns_[static_cast<size_t>(col)].FieldName);
 }
 
+int TsDbGridModel::CurrentRow() const {
+  LoadIfAsked();
+  return current_;
+}
+
 std::string TsDbGridModel::RowValue(int row, const std::string& fieldName) const {
+  LoadIfAsked();
   int slot = FieldSlot(fieldName);
   if (row < 0 || row >= static_cast<int>(rows_.size()) || slot < 0) return "";
   return rows_[static_cast<size_t>(row)].values[static_cast<size_t>(slot)];
 }
 
 std::string TsDbGridModel::RowText(int row, const std::string& fieldName) const {
+  LoadIfAsked();
   int slot = FieldSlot(fieldName);
   if (row < 0 || row >= static_cast<int>(rows_.size()) || slot < 0) return "";
   return rows_[static_cast<size_t>(row)].texts[static_cast<size_t>(slot)];
 }
 
 QVariant TsDbGridModel::data(const QModelIndex& index, int role) const {
+  LoadIfAsked();
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()) ||
       index.column() >= static_cast<int>(grid_.columns_.size()))
     return {};
@@ -256,6 +277,8 @@ TsDbGridModel::RowData TsDbGridModel::ReadCurrent(db::DataSet& ds) const {
 
 void TsDbGridModel::Clear() {
   Quiet quiet(grid_.following_);
+  Nest busy(busy_);
+  rows_state_ = RowsState::Fresh;
   beginResetModel();
   rows_.clear();
   current_ = -1;
@@ -273,10 +296,58 @@ void TsDbGridModel::Reload() {
     return;
   }
   if (Editing(ds)) {
+    if (rows_state_ == RowsState::Stale) return;  // read when asked
+    Nest busy(busy_);
     StateChanged();
     RefreshCurrent();
     return;
   }
+  // Reading every row of a big dataset for a grid nobody sees would cost the most of a run.
+  if (!grid_.isVisible()) {
+    // Columns that follow the fields follow them at once; rows of other fields are dropped.
+    std::vector<std::string> names = ds->FieldNames();
+    if (names != fieldNames_) {
+      Quiet quiet(grid_.following_);
+      Nest busy(busy_);
+      beginResetModel();
+      fieldNames_ = std::move(names);
+      rows_.clear();
+      current_ = -1;
+      insertRow_ = -1;
+      if (!grid_.customColumns_) grid_.DefaultColumns();
+      endResetModel();
+      grid_.ApplyColumnLook();
+    }
+    rows_state_ = RowsState::Stale;
+    return;
+  }
+  ReadRows();
+}
+
+void TsDbGridModel::EnsureLoaded() const {
+  if (rows_state_ != RowsState::Stale || busy_ > 0) return;
+  auto* self = const_cast<TsDbGridModel*>(this);
+  db::DataSet* ds = DataSet();
+  if (!ds || !ds->Active()) {
+    self->Reload();
+  } else if (Editing(ds)) {
+    Nest busy(self->busy_);
+    self->rows_state_ = RowsState::EditSnapshot;
+    self->StateChanged();
+    self->RefreshCurrent();
+  } else {
+    self->ReadRows();
+  }
+}
+
+void TsDbGridModel::LoadIfAsked() const {
+  if (rows_state_ == RowsState::Stale && busy_ == 0 && grid_.viewBusy_ == 0) EnsureLoaded();
+}
+
+void TsDbGridModel::ReadRows() {
+  db::DataSet* ds = DataSet();
+  Nest busy(busy_);
+  rows_state_ = RowsState::Fresh;
   std::vector<std::string> names = ds->FieldNames();
   std::vector<RowData> rows;
   int current = -1;
@@ -395,6 +466,20 @@ void TsDbGridModel::StateChanged() {
 void TsDbGridModel::Notify(db::DataEvent event, db::Field*) {
   db::DataSet* ds = DataSet();
   if (ds && Walking().count(ds)) return;
+  Nest busy(busy_);
+  if (rows_state_ == RowsState::Stale) {
+    // Moves and row changes are in the rows read when they are asked for.
+    switch (event) {
+      case db::DataEvent::DataSetChange: Reload(); break;
+      case db::DataEvent::StateChange:
+        if (!ds || !ds->Active()) Reload();
+        break;
+      case db::DataEvent::UpdateData: grid_.delegate_->CommitOpenEditor(); break;
+      case db::DataEvent::LayoutChange: ColumnsChanged(); break;
+      default: break;
+    }
+    return;
+  }
   switch (event) {
     case db::DataEvent::DataSetChange: Reload(); break;
     case db::DataEvent::DataSetScroll:
@@ -415,9 +500,14 @@ void TsDbGridModel::Notify(db::DataEvent event, db::Field*) {
     case db::DataEvent::UpdateData: grid_.delegate_->CommitOpenEditor(); break;
     case db::DataEvent::LayoutChange: ColumnsChanged(); break;
   }
+  if (rows_state_ == RowsState::EditSnapshot && !Editing(ds)) {
+    rows_state_ = RowsState::Fresh;
+    Reload();
+  }
 }
 
 void TsDbGridModel::MoveTo(int row) {
+  LoadIfAsked();
   db::DataSet* ds = DataSet();
   if (!ds || !ds->Active() || row < 0 || row >= static_cast<int>(rows_.size()) || row == current_ ||
       row == insertRow_)
@@ -440,6 +530,7 @@ void TsDbGridModel::MoveTo(int row) {
 
 void TsDbGridModel::ColumnsChanged() {
   Quiet quiet(grid_.following_);
+  Nest busy(busy_);
   beginResetModel();
   endResetModel();
   grid_.ApplyColumnLook();
@@ -735,6 +826,21 @@ void TsDbGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   if (OnDblClick) OnDblClick(*this);
 }
 
+bool TsDbGrid::event(QEvent* event) {
+  Nest busy(viewBusy_);
+  return QTableView::event(event);
+}
+
+void TsDbGrid::doItemsLayout() {
+  Nest busy(viewBusy_);
+  QTableView::doItemsLayout();
+}
+
+void TsDbGrid::showEvent(QShowEvent* event) {
+  model_->EnsureLoaded();
+  QTableView::showEvent(event);
+}
+
 void TsDbGrid::SetGridFont(const FontSpec& font) {
   gridFont_ = font;
   setFont(font.ToQFont());
@@ -849,6 +955,7 @@ bool TsDbGrid::ArrowKey(int key) {
 void TsDbGrid::StartNewRow() {
   db::DataSet* ds = DataSet();
   if (!ds) return;
+  model_->EnsureLoaded();
   appending_ = true;
   try {
     ds->Append();
@@ -865,6 +972,7 @@ void TsDbGrid::SendKey(int key, Qt::KeyboardModifiers shift) {
 }
 
 bool TsDbGrid::HandleKey(int key, Qt::KeyboardModifiers shift) {
+  model_->EnsureLoaded();
   const bool ctrl = shift & Qt::ControlModifier;
   if (ctrl && key >= Qt::Key_F6 && key <= Qt::Key_F12) {
     LayoutKey(key);

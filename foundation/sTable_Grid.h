@@ -104,10 +104,16 @@ class TsDbGridModel : public QAbstractTableModel, public db::DataLink {
 
   void Notify(db::DataEvent event, db::Field* field) override;
 
-  // Re-reads every row (nothing happens while the dataset is being edited or inserted).
+  // Re-reads every row (nothing happens while the dataset is being edited or inserted). A grid
+  // that is not visible only marks its rows stale, ignores the dataset's moves meanwhile and
+  // reads them when it is shown or when code asks for its rows (any accessor below, rowCount,
+  // index, data).
   void Reload();
+  // Reads stale rows now.
+  void EnsureLoaded() const;
+  bool Stale() const { return rows_state_ != RowsState::Fresh; }
   // The dataset's current row as a model row; -1 when there is none.
-  int CurrentRow() const { return current_; }
+  int CurrentRow() const;
   // Moves the dataset to a model row (posting a pending edit, as any move does).
   void MoveTo(int row);
   // A field's texts in a model row: stored (AsString) or shown (DisplayText); "" when unknown.
@@ -125,6 +131,11 @@ class TsDbGridModel : public QAbstractTableModel, public db::DataLink {
   db::Field* ColumnField(int col) const;
   int FieldSlot(const std::string& fieldName) const;
   RowData ReadCurrent(db::DataSet& ds) const;
+  void ReadRows();
+  // What an accessor does first: stale rows are read, except while the model is changing its
+  // rows or the view is handling an event of its own (a reset there would pull the rows from
+  // under the view's layout).
+  void LoadIfAsked() const;
   void RefreshCurrent();
   void SyncCurrent();
   void StateChanged();
@@ -137,6 +148,12 @@ class TsDbGridModel : public QAbstractTableModel, public db::DataLink {
   std::vector<std::string> fieldNames_;
   int current_ = -1;
   int insertRow_ = -1;        // model row of the unposted new row, -1 when none
+  // Stale: rows_ are older than the dataset and its moves are ignored. EditSnapshot: the rows
+  // were asked for while the dataset was being edited (no walk is possible then), so the old
+  // rows follow the edit and are read again once it ends.
+  enum class RowsState { Fresh, Stale, EditSnapshot };
+  RowsState rows_state_ = RowsState::Fresh;
+  int busy_ = 0;  // > 0 while the model changes its rows and sends the signals about it
 };
 
 // Paints cells: OnCellAttr first, then the ordinary drawing, then the check box.
@@ -256,6 +273,11 @@ class TsDbGrid : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ public:
+  void doItemsLayout() override;
 
  private:
   friend class TsDbGridModel;
@@ -282,6 +304,7 @@ class TsDbGrid : public QTableView {
   bool applying_ = false;
   bool appending_ = false;
   int selectedCol_ = 0;
+  int viewBusy_ = 0;  // > 0 while the view handles an event or lays itself out
   std::vector<std::pair<std::string, std::vector<std::string>>> pickLists_;
 };
 

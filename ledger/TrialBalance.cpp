@@ -207,8 +207,10 @@ TTrialResult RunTrialBalance(db::Database& data, db::Database& pri, const TTrial
   {
     std::vector<db::Value> p{db::Value(in.coNo), db::Value(in.tp), db::Value(d1), db::Value(d2), db::Value(a1), db::Value(a2)};
     const std::string bounds = Bounds(in, p);
+    // The unary plus keeps the account bounds off the account index: through it sqlite would
+    // fetch every row of the period by a lookup instead of walking the period in key order.
     const std::string where = " FROM AcChkr WHERE CoNo = ?1 AND Tp = ?2 AND " + Q("傳票日期") + " >= ?3 AND " + Q("傳票日期") +
-                              " <= ?4 AND " + Q("科目") + " >= ?5 AND " + Q("科目") + " <= ?6" + bounds;
+                              " <= ?4 AND +" + Q("科目") + " >= ?5 AND +" + Q("科目") + " <= ?6" + bounds;
     auto st = Read(data,
                    "SELECT " + Q("科目") + ", SUM(CASE WHEN " + Q("借貸") + " IN ('借', 'D') THEN " + Q("金額") +
                        " ELSE 0 END), SUM(CASE WHEN " + Q("借貸") + " IN ('借', 'D') THEN 0 ELSE " + Q("金額") + " END)" + where +

@@ -119,6 +119,84 @@ TEST_F(Grid, ShowsTheRowsAndFollowsTheCursorBothWays) {
   EXPECT_EQ(grid->model()->rowCount(), 0);
 }
 
+// A grid nobody sees reads no row when its dataset changes or moves; it reads them when it is
+// shown or when code asks it for rows, through any accessor.
+TEST_F(Grid, HiddenGridReadsItsRowsOnlyWhenShownOrAsked) {
+  int reads = 0;
+  t.FieldByName("摘要").OnGetText = [&](db::Field& f, std::string& text, bool display) {
+    if (display) ++reads;
+    text = f.AsString();
+  };
+  int n = 0;
+  auto changeRows = [&] {
+    grid->hide();
+    ++n;
+    folder.Data().ExecDirect("update AcChkr set 摘要 = ? where 傳票項號 = 3", {db::Value("改" + std::to_string(n))});
+    reads = 0;
+    t.Refresh();
+    t.First();
+    t.Next();
+    t.Next();
+    t.Prior();
+    EXPECT_EQ(reads, 0);
+    EXPECT_TRUE(grid->Model().Stale());
+  };
+  auto fresh = [&] { return "改" + std::to_string(n); };
+
+  // Each accessor answers with row 2's 摘要 (after the row count where it counts rows).
+  struct Case {
+    const char* name;
+    std::function<std::string()> ask;
+    const char* counted;  // the row count the answer starts with, "" when none
+  };
+  const std::vector<Case> cases = {
+      {"rowCount", [&] { return std::to_string(grid->model()->rowCount()) + grid->Model().RowText(2, "摘要"); }, "3"},
+      {"data", [&] { return grid->model()->data(Cell(2, 1)).toString().toStdString(); }, ""},
+      {"RowText", [&] { return grid->Model().RowText(2, "摘要"); }, ""},
+      {"RowValue", [&] { return grid->Model().RowValue(2, "摘要"); }, ""},
+      {"RowCount", [&] { return std::to_string(grid->RowCount()) + grid->Model().RowText(2, "摘要"); }, "4"},
+      {"CurrentRow", [&] { return std::to_string(grid->Model().CurrentRow()) + grid->Model().RowText(2, "摘要"); }, "1"},
+      {"MoveTo", [&] {
+         grid->Model().MoveTo(2);
+         return t.FieldByName("摘要").AsString();
+       }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    changeRows();
+    EXPECT_EQ(c.ask(), c.counted + fresh());
+    EXPECT_FALSE(grid->Model().Stale());
+    EXPECT_EQ(reads, 3);
+  }
+
+  // Shown: read at once, the cursor where the dataset stands.
+  changeRows();
+  grid->show();
+  EXPECT_FALSE(grid->Model().Stale());
+  EXPECT_EQ(reads, 3);
+  EXPECT_EQ(grid->currentIndex().row(), 1);
+  EXPECT_EQ(grid->Model().RowText(2, "摘要"), fresh());
+
+  // A visible grid still reads at once.
+  reads = 0;
+  t.Refresh();
+  EXPECT_FALSE(grid->Model().Stale());
+  EXPECT_EQ(reads, 3);
+
+  // Asked while the dataset is being edited: the edited row shows; the rest are read once the
+  // edit ends.
+  changeRows();
+  t.Edit();
+  t.FieldByName("摘要").SetAsString("編輯中");
+  EXPECT_EQ(grid->Model().RowText(1, "摘要"), "編輯中");
+  grid->show();
+  t.Post();
+  EXPECT_FALSE(grid->Model().Stale());
+  EXPECT_EQ(grid->Model().RowText(1, "摘要"), "編輯中");
+  EXPECT_EQ(grid->Model().RowText(2, "摘要"), fresh());
+  t.FieldByName("摘要").OnGetText = nullptr;
+}
+
 TEST_F(Grid, EnterMovesAlongTheEditedRowAndWraps) {
   std::vector<int> entered;
   grid->OnColEnter = [&](TsDbGrid& g) { entered.push_back(g.SelectedIndex()); };
