@@ -15,6 +15,7 @@
 #include "data/Lookup.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/ExportSheet.h"
+#include "foundation/JobGuard.h"
 #include "foundation/PaperSet.h"
 #include "foundation/RadioGroup.h"
 #include "foundation/ReceiptDlg.h"
@@ -255,6 +256,11 @@ void TTransForm::RsReceiptBnClick() {
     return;
   }
   if (!AcDm || !Dm) return;
+  // A year's certificates take seconds: the caption counts the pages laid out.
+  TJobGuard guard(this, "年度收據");
+  if (!guard.Started()) return;
+  report::Report::PageStarted = [&guard](int pages) { guard.Progress("第 " + std::to_string(pages) + " 頁"); };
+  guard.OnExit([] { report::Report::PageStarted = nullptr; });
   // 3. The print re-indexes and ranges both tables; they come back on every way out (6.).
   IndexRestore gifts(AcDm->AcChkrF_), donors(Dm->FlowF_);
   // 4.

@@ -420,6 +420,7 @@ struct Report::Run_ {
   void StartPage() {
     ++r.pageNo_;
     m.pages.emplace_back();
+    if (Report::PageStarted) Report::PageStarted(static_cast<int>(m.pages.size()));
     pageOpen = true;
     bodyPlaced = false;
     col = 0;

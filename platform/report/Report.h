@@ -300,6 +300,8 @@ class Report {
   std::function<bool(Report&)> beforeOutput;
   std::function<void(Report&)> printFailed;
   std::function<void(Report&)> afterPreview;  // when the preview closes
+  // Program-wide: told the page count as each page of any run starts (a long job's progress).
+  static inline std::function<void(int pages)> PageStarted;
 
   // During a run: the page being filled (0 before page 1), what kind of run this is.
   int PageNumber() const { return pageNo_; }

@@ -12,6 +12,7 @@
 
 #include "foundation/PaperSet.h"
 #include "foundation/RadioGroup.h"
+#include "foundation/JobGuard.h"
 #include "foundation/RepSettings.h"
 #include "printing/RepFlowMny.h"
 #include "printing/RepHost.h"
@@ -301,4 +302,34 @@ TEST_F(ReceiptPageTest, PerDonorAmountsPrintTheYearWrittenBack) {
   EXPECT_NE(pdf.find("王小明"), std::string::npos) << pdf;
   EXPECT_NE(pdf.find("李大華"), std::string::npos) << pdf;
   EXPECT_EQ(RepFlowMnyForm, nullptr);  // made for the print and released
+}
+
+TEST_F(ReceiptPageTest, AnnualRunIsALongJobThatCountsItsPages) {
+  OpenReceipts();
+  Box("ReceiptA2Chk")->setChecked(false);
+  Ed("RsReceipt_YearEd")->setText("112");
+  ReceiptPaperName = "A4";
+  PrintToPdf();
+  const QString caption = trans->windowTitle();
+  bool busy = false;
+  QString during;
+  auto toPdf = printing::ReportPrepareHook;
+  // After the layout and before the pages are painted, the caption shows the pages counted.
+  printing::ReportPrepareHook = [&](report::Report& rep) {
+    toPdf(rep);
+    auto inner = rep.beforeOutput;
+    rep.beforeOutput = [&, inner](report::Report& r) {
+      busy = TJobGuard::Busy();
+      during = trans->windowTitle();
+      return inner ? inner(r) : true;
+    };
+  };
+  Click(Bn("RsReceiptBn"));
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_TRUE(busy);
+  EXPECT_TRUE(during.contains(QString::fromUtf8("年度收據"))) << during.toStdString();
+  EXPECT_TRUE(during.contains(QString::fromUtf8("頁"))) << during.toStdString();
+  EXPECT_EQ(trans->windowTitle(), caption);
+  EXPECT_FALSE(TJobGuard::Busy());
+  EXPECT_FALSE(report::Report::PageStarted);
 }
