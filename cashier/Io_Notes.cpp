@@ -116,12 +116,7 @@ bool TIoForm::TktRg1Click() {
 }
 
 void TIoForm::TktKeyBoxChange() {
-  if (!Dm || TktKeyBox->currentIndex() < 0 || !Dm->Tkt_.Active()) return;
-  try {
-    Dm->Tkt_.SetIndexFieldNames(TktKeyBox->currentData().toString().toStdString());
-  } catch (const std::exception& e) {
-    ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
-  }
+  if (Dm && Dm->Tkt_.Active()) tktpage::SetOrder(Dm->Tkt_, TktKeyBox);
 }
 
 void TIoForm::TktnoFindEDKeyDown() {
@@ -134,14 +129,7 @@ void TIoForm::TktnoFindEDKeyDown() {
 // ---------------------------------------------------------------------------------------
 
 void TIoForm::TktPrnBnClick() {
-  if (!TktRg1Click()) return;
-  printing::WithForm(TktRepForm, [&](TTktRepForm& f) {
-    printing::UsingRepHost host(this);
-    f.PrintNotesList(EdText(TktFlowNoEd), TktKeyBox->currentText().toStdString(), TktRg1->CurrentText(),
-                     TktRg3->CurrentText(), TktRg4->CurrentText(), EdText(TktMadeDayEd),
-                     EdText(TktMadeDay2Ed), EdText(TktDayEd), EdText(TktDay2Ed), EdText(TktChkDayEd),
-                     EdText(TktChkDay2Ed), "Io");
-  });
+  if (TktRg1Click()) tktpage::PrintNotesList(this, TktCriteria, TktKeyBox, "Io");
 }
 
 void TIoForm::TkRepBnClick() {

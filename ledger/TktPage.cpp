@@ -11,6 +11,9 @@
 #include "data/Lookup.h"
 #include "foundation/BaseDmUnit.h"
 #include "foundation/RadioGroup.h"
+#include "printing/RepForm.h"
+#include "printing/RepHost.h"
+#include "printing/TktRep.h"
 #include "ledger/Trans_Widgets.h"
 #include "platform/ui/Dialogs.h"
 
@@ -166,6 +169,26 @@ bool ChequeChoiceOk(const TTktCriteriaControls& c) {
       return false;
     }
   return true;
+}
+
+void SetOrder(TsTable& reg, QComboBox* keyBox) {
+  if (!keyBox || keyBox->currentIndex() < 0) return;
+  try {
+    reg.SetIndexFieldNames(keyBox->currentData().toString().toStdString());
+  } catch (const std::exception& e) {
+    ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
+  }
+}
+
+void PrintNotesList(printing::TRepHost* host, const TTktCriteriaControls& c, QComboBox* keyBox,
+                    const std::string& windowTag) {
+  auto text = [](const QLineEdit* e) { return e ? e->text().toStdString() : std::string(); };
+  printing::WithForm(TktRepForm, [&](TTktRepForm& f) {
+    printing::UsingRepHost using_(host);
+    f.PrintNotesList(text(c.flowNo), keyBox->currentText().toStdString(), c.direction->CurrentText(),
+                     c.cashed->CurrentText(), c.voided->CurrentText(), text(c.issueFrom), text(c.issueTo),
+                     text(c.dueFrom), text(c.dueTo), text(c.cashedFrom), text(c.cashedTo), windowTag);
+  });
 }
 
 }  // namespace tktpage

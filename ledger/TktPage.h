@@ -19,6 +19,10 @@ class TsDbGrid;
 class TsDbNavigator;
 class TsTable;
 
+namespace printing {
+class TRepHost;
+}
+
 namespace tktpage {
 
 // The five ranges (gridEnd, when given, makes the widget that ends their row), the six single
@@ -48,6 +52,14 @@ void ShowNavigatorButtons(TsDbNavigator* dn, TsDbNavigator* relDn);
 // Find by number on the filtered register: its first order (the key box shows it without its
 // handler), the nearest note of the pair, the grid focused on its number column.
 void FindNo(TsTable& reg, QComboBox* keyBox, const std::string& no, TsDbGrid* grid);
+
+// The register's order from the key box's item; a refused index is shown as an error.
+void SetOrder(TsTable& reg, QComboBox* keyBox);
+
+// 印明細表: the notes list as the criteria select it, read from host, the form made for this
+// print only; windowTag "Io" for the cashier window, "" for the ledger's.
+void PrintNotesList(printing::TRepHost* host, const TTktCriteriaControls& c, QComboBox* keyBox,
+                    const std::string& windowTag);
 
 // The cheques print from 應付 未兌 有效 only: the message of the first group not so; false then.
 bool ChequeChoiceOk(const TTktCriteriaControls& c);

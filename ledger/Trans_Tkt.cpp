@@ -155,12 +155,7 @@ bool TTransForm::TktFilter() {
 }
 
 void TTransForm::TktKeyBoxChange() {
-  if (!Dm || TktKeyBox->currentIndex() < 0) return;
-  try {
-    Dm->Tkt_.SetIndexFieldNames(TktKeyBox->currentData().toString().toStdString());
-  } catch (const std::exception& e) {
-    ui::Dialogs().Message(e.what(), "", ui::MsgKind::Error);
-  }
+  if (Dm) tktpage::SetOrder(Dm->Tkt_, TktKeyBox);
 }
 
 void TTransForm::TktnoFindEDKeyDown() {
@@ -173,13 +168,7 @@ void TTransForm::TktnoFindEDKeyDown() {
 // ---------------------------------------------------------------------------------------
 
 void TTransForm::TktPrnBnClick() {
-  if (!TktFilter()) return;
-  printing::WithForm(TktRepForm, [&](TTktRepForm& f) {
-    printing::UsingRepHost host(this);
-    f.PrintNotesList(Text(TktFlowNoEd), TktKeyBox->currentText().toStdString(), TktRg1->CurrentText(),
-                     TktRg3->CurrentText(), TktRg4->CurrentText(), Text(TktMadeDayEd), Text(TktMadeDay2Ed),
-                     Text(TktDayEd), Text(TktDay2Ed), Text(TktChkDayEd), Text(TktChkDay2Ed), "");
-  });
+  if (TktFilter()) tktpage::PrintNotesList(this, TktCriteria, TktKeyBox, "");
 }
 
 void TTransForm::TkRepBnClick() {
